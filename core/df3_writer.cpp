@@ -1,0 +1,133 @@
+#include "core/df3_writer.h"
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <system_error>
+
+namespace voxloom {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int32_t kMaxDf3Size = 65535;
+// Deeper chains than this are loops, as the kernel also judges.
+constexpr int kMaxLinkHops = 40;
+constexpr int kTemporaryNameAttempts = 16;
+
+// True when every cell the sizes declare lies inside the grid.
+bool GridHoldsDeclaredCells(const VoxelVolume& volume) {
+  if (volume.XDim() == 0 || volume.YDim() == 0 || volume.ZDim() == 0) return true;
+  return volume.XDim() <= volume.ExtentX() && volume.YDim() <= volume.ExtentY() &&
+         volume.ZDim() <= volume.ExtentZ();
+}
+
+// Writes header and cells to file, checking every write and the flush; the caller closes.
+bool WriteContents(std::FILE* file, const Df3Header& header, const VoxelVolume& volume) {
+  if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return false;
+  const std::span<const std::uint8_t> cells = volume.VoxelData();
+  if (volume.GridMatchesDims()) {
+    if (std::fwrite(cells.data(), 1, cells.size(), file) != cells.size()) return false;
+  } else {
+    // A grid larger than the sizes: the declared cells are the leading part of each row.
+    const auto rowLength = static_cast<std::size_t>(volume.XDim());
+    for (std::int32_t z = 0; z < volume.ZDim(); ++z) {
+      for (std::int32_t y = 0; y < volume.YDim(); ++y) {
+        const std::uint8_t* row = cells.data() + volume.CellIndex(0, y, z);
+        if (std::fwrite(row, 1, rowLength, file) != rowLength) return false;
+      }
+    }
+  }
+  return std::fflush(file) == 0;
+}
+
+// Writes an open file and closes it; true only when the close succeeded too.
+bool WriteAndClose(std::FILE* file, const Df3Header& header, const VoxelVolume& volume) {
+  if (file == nullptr) return false;
+  const bool written = WriteContents(file, header, volume);
+  // A full disk often shows only when the last buffer goes out at close.
+  const bool closed = std::fclose(file) == 0;
+  return written && closed;
+}
+
+// The file a path names once every symbolic link on it is followed, which need not exist.
+fs::path FollowLinks(fs::path path) {
+  std::error_code error;
+  for (int hop = 0; hop < kMaxLinkHops && fs::is_symlink(path, error); ++hop) {
+    const fs::path link = fs::read_symlink(path, error);
+    if (error) break;
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  return path;
+}
+
+// Replaces target by a complete new file, or leaves it exactly as it was.
+bool ReplaceFile(const fs::path& target, const Df3Header& header, const VoxelVolume& volume) {
+  std::error_code error;
+  const fs::file_status existing = fs::status(target, error);
+  std::random_device entropy;
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    const fs::path temporary =
+        target.parent_path() / ("." + target.filename().string() + "." +
+                                std::to_string(entropy()) + ".tmp");
+    // "x": the name is ours alone, or the open fails and another name is tried.
+    std::FILE* file = std::fopen(temporary.c_str(), "wbx");
+    if (file == nullptr) {
+      if (fs::exists(temporary, error)) continue;
+      return false;
+    }
+    bool done = WriteAndClose(file, header, volume);
+    if (done && fs::is_regular_file(existing)) {
+      fs::permissions(temporary, existing.permissions(), error);
+      done = !error;
+    }
+    if (done) {
+      fs::rename(temporary, target, error);
+      done = !error;
+    }
+    if (!done) fs::remove(temporary, error);
+    return done;
+  }
+  return false;
+}
+
+bool Write(const fs::path& path, const VoxelVolume& volume) {
+  const std::optional<Df3Header> header =
+      MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim());
+  if (!header || !GridHoldsDeclaredCells(volume)) return false;
+
+  const fs::path target = FollowLinks(path);
+  std::error_code error;
+  const fs::file_status status = fs::status(target, error);
+  // A device or a FIFO cannot be replaced by renaming; it is the destination itself.
+  if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status)) {
+    return WriteAndClose(std::fopen(target.c_str(), "wb"), *header, volume);
+  }
+  if (fs::is_directory(status)) return false;
+  return ReplaceFile(target, *header, volume);
+}
+
+}  // namespace
+
+std::optional<Df3Header> MakeDf3Header(std::int32_t x, std::int32_t y, std::int32_t z) noexcept {
+  Df3Header header{};
+  const std::int32_t sizes[] = {x, y, z};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (sizes[i] < 0 || sizes[i] > kMaxDf3Size) return std::nullopt;
+    header[2 * i] = static_cast<std::uint8_t>(sizes[i] / 256);
+    header[2 * i + 1] = static_cast<std::uint8_t>(sizes[i] - 256 * (sizes[i] / 256));
+  }
+  return header;
+}
+
+bool WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume) {
+  try {
+    return Write(path, volume);
+  } catch (const std::exception&) {
+    // Path arithmetic and random_device may throw; a save that cannot be made simply fails.
+    return false;
+  }
+}
+
+}  // namespace voxloom

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <cstdint>
+
+namespace voxloom {
+
+// Why a field was refused.
+enum class FieldError : std::uint8_t {
+  kNone,
+  kEmptyField,      // a comma with no field before it
+  kNotWholeNumber,  // a fraction, an exponent, a lone sign or any other text
+  kOutOfRange,      // a whole number outside the signed 32-bit range
+};
+
+// Splits voxel text into signed 32-bit integer fields, fed one buffer at a time so that a
+// field may straddle two buffers.
+//
+// A comma separates two fields and so does a line end (LF, CR, or CRLF). Spaces and tabs
+// around a field are skipped. Line ends are soft: a run of them, or one straight after a
+// comma, separates like a single one. A comma is hard: one that follows a separator (or
+// starts the text) closes an empty field, which is refused. A field is an optional + or -
+// sign followed by decimal digits.
+//
+// Scanning starts in the state between fields, so a scan may begin at the start of the text
+// or right after any comma or line end.
+class FieldScanner {
+ public:
+  enum class Stop : std::uint8_t {
+    kNeedInput,  // every byte was consumed; feed the next buffer, or call Finish at the end
+    kSinkFull,   // the sink asked for no more fields; scanning may resume at the returned position
+    kBadField,   // a field was refused: see Error() and ErrorOffset()
+  };
+
+  struct Outcome {
+    Stop stop;
+    const char* next;  // the first byte not consumed
+  };
+
+  // Scans [begin, end), whose first byte lies at offset in the text, and hands every complete
+  // field to sink(std::int32_t), which returns whether it wants another.
+  template <class Sink>
+  Outcome Scan(const char* begin, const char* end, std::uint64_t offset, Sink&& sink);
+
+  // Completes a field that the end of the text closes. Returns kNeedInput when no field was
+  // pending or the sink took it, kSinkFull when the sink took it and wants no more, kBadField
+  // when the pending field is refused.
+  template <class Sink>
+  Stop Finish(Sink&& sink);
+
+  FieldError Error() const noexcept { return error_; }
+  // Offset of the refused field's first byte (of the comma, for an empty field).
+  std::uint64_t ErrorOffset() const noexcept { return errorOffset_; }
+  // Offset of the first byte of the field most recently handed to the sink.
+  std::uint64_t LastFieldOffset() const noexcept { return fieldOffset_; }
+
+ private:
+  enum class Phase : std::uint8_t { kBetween, kSign, kDigits, kTrailing };
+
+  // Magnitudes are saturated here, far enough above 2^31 to tell overflow apart.
+  static constexpr std::uint64_t kSaturated = std::uint64_t{1} << 33;
+
+  static bool IsDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
+  static bool IsSeparator(char c) noexcept { return c == ',' || c == '\n' || c == '\r'; }
+  static bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+  bool Refuse(FieldError error, std::uint64_t offset) noexcept {
+    error_ = error;
+    errorOffset_ = offset;
+    return false;
+  }
+  // Ends the pending field: false when it is out of range, else value holds it.
+  bool Complete(std::int32_t& value) noexcept;
+
+  Phase phase_ = Phase::kBetween;
+  bool negative_ = false;
+  std::uint64_t magnitude_ = 0;
+  std::uint64_t fieldOffset_ = 0;
+  FieldError error_ = FieldError::kNone;
+  std::uint64_t errorOffset_ = 0;
+};
+
+inline bool FieldScanner::Complete(std::int32_t& value) noexcept {
+  phase_ = Phase::kBetween;
+  const std::uint64_t limit = negative_ ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
+  if (magnitude_ > limit) return Refuse(FieldError::kOutOfRange, fieldOffset_);
+  value = static_cast<std::int32_t>(negative_ ? -static_cast<std::int64_t>(magnitude_)
+                                              : static_cast<std::int64_t>(magnitude_));
+  return true;
+}
+
+template <class Sink>
+FieldScanner::Outcome FieldScanner::Scan(const char* begin, const char* end,
+                                         std::uint64_t offset, Sink&& sink) {
+  const char* p = begin;
+  auto at = [&](const char* q) { return offset + static_cast<std::uint64_t>(q - begin); };
+  // The fast path parses a short unsigned field and its separator in one go; it needs that
+  // many bytes ahead so it never looks past the buffer.
+  constexpr std::ptrdiff_t kLookahead = 11;
+
+  while (p < end) {
+    if (phase_ == Phase::kBetween && end - p >= kLookahead && IsDigit(*p)) {
+      const char* q = p + 1;
+      std::uint32_t v = static_cast<std::uint32_t>(*p - '0');
+      while (q - p < 9 && IsDigit(*q)) v = v * 10 + static_cast<std::uint32_t>(*q++ - '0');
+      if (IsSeparator(*q)) {
+        fieldOffset_ = at(p);
+        p = q + 1;
+        if (!sink(static_cast<std::int32_t>(v))) return {Stop::kSinkFull, p};
+        continue;
+      }
+      // Anything else (blanks, a tenth digit, text) takes the careful path below.
+    }
+
+    const char c = *p;
+    switch (phase_) {
+      case Phase::kBetween:
+        if (IsBlank(c) || c == '\n' || c == '\r') break;
+        if (c == ',') {
+          Refuse(FieldError::kEmptyField, at(p));
+          return {Stop::kBadField, p};
+        }
+        fieldOffset_ = at(p);
+        negative_ = c == '-';
+        magnitude_ = static_cast<std::uint64_t>(c - '0');
+        if (c == '+' || c == '-') {
+          phase_ = Phase::kSign;
+        } else if (IsDigit(c)) {
+          phase_ = Phase::kDigits;
+        } else {
+          Refuse(FieldError::kNotWholeNumber, fieldOffset_);
+          return {Stop::kBadField, p};
+        }
+        break;
+      case Phase::kSign:
+        if (!IsDigit(c)) {
+          Refuse(FieldError::kNotWholeNumber, fieldOffset_);
+          return {Stop::kBadField, p};
+        }
+        magnitude_ = static_cast<std::uint64_t>(c - '0');
+        phase_ = Phase::kDigits;
+        break;
+      case Phase::kDigits:
+      case Phase::kTrailing:
+        if (phase_ == Phase::kDigits && IsDigit(c)) {
+          magnitude_ = magnitude_ * 10 + static_cast<std::uint64_t>(c - '0');
+          if (magnitude_ > kSaturated) magnitude_ = kSaturated;
+        } else if (IsBlank(c)) {
+          phase_ = Phase::kTrailing;
+        } else if (IsSeparator(c)) {
+          std::int32_t value = 0;
+          if (!Complete(value)) return {Stop::kBadField, p};
+          if (!sink(value)) return {Stop::kSinkFull, p + 1};
+        } else {
+          Refuse(FieldError::kNotWholeNumber, fieldOffset_);
+          return {Stop::kBadField, p};
+        }
+        break;
+    }
+    ++p;
+  }
+  return {Stop::kNeedInput, p};
+}
+
+template <class Sink>
+FieldScanner::Stop FieldScanner::Finish(Sink&& sink) {
+  switch (phase_) {
+    case Phase::kBetween:
+      return Stop::kNeedInput;
+    case Phase::kSign:
+      phase_ = Phase::kBetween;
+      Refuse(FieldError::kNotWholeNumber, fieldOffset_);
+      return Stop::kBadField;
+    case Phase::kDigits:
+    case Phase::kTrailing:
+      break;
+  }
+  std::int32_t value = 0;
+  if (!Complete(value)) return Stop::kBadField;
+  return sink(value) ? Stop::kNeedInput : Stop::kSinkFull;
+}
+
+}  // namespace voxloom

@@ -1,0 +1,192 @@
+#include "core/voxel_text_reader.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "core/field_scanner.h"
+#include "core/text_position.h"
+
+namespace voxloom {
+namespace {
+
+// Big enough that a read costs little per byte, small enough that the text's size never
+// matters to memory.
+constexpr std::size_t kReadBufferSize = std::size_t{1} << 20;
+
+struct CloseFile {
+  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, CloseFile>;
+
+// Feeds a file to a FieldScanner one buffer at a time.
+class FieldStream {
+ public:
+  enum class End : std::uint8_t { kSinkFull, kBadField, kEndOfText, kReadError };
+
+  explicit FieldStream(std::FILE* file)
+      : file_(file), buffer_(std::make_unique<char[]>(kReadBufferSize)) {}
+
+  // Hands fields to sink until it wants no more or the text ends or fails.
+  template <class Sink>
+  End Pull(Sink&& sink) {
+    for (;;) {
+      if (next_ == end_ && !Refill()) {
+        if (std::ferror(file_)) return End::kReadError;
+        switch (scanner_.Finish(sink)) {
+          case FieldScanner::Stop::kNeedInput: return End::kEndOfText;
+          case FieldScanner::Stop::kSinkFull: return End::kSinkFull;
+          case FieldScanner::Stop::kBadField: return End::kBadField;
+        }
+      }
+      const auto outcome = scanner_.Scan(next_, end_, OffsetOf(next_), sink);
+      next_ = outcome.next;
+      if (outcome.stop == FieldScanner::Stop::kSinkFull) return End::kSinkFull;
+      if (outcome.stop == FieldScanner::Stop::kBadField) return End::kBadField;
+    }
+  }
+
+  // Skips a UTF-8 byte-order mark; call before the first Pull.
+  void SkipByteOrderMark() {
+    if (Refill() && end_ - next_ >= 3 && std::memcmp(next_, "\xEF\xBB\xBF", 3) == 0) next_ += 3;
+  }
+
+  const FieldScanner& Scanner() const noexcept { return scanner_; }
+  // Offset of the end of the text, once Pull has reported kEndOfText.
+  std::uint64_t EndOffset() const noexcept { return OffsetOf(end_); }
+
+ private:
+  std::uint64_t OffsetOf(const char* p) const noexcept {
+    return bufferOffset_ + static_cast<std::uint64_t>(p - buffer_.get());
+  }
+  bool Refill() {
+    bufferOffset_ = OffsetOf(end_);
+    const std::size_t got = std::fread(buffer_.get(), 1, kReadBufferSize, file_);
+    next_ = buffer_.get();
+    end_ = next_ + got;
+    return got > 0;
+  }
+
+  std::FILE* file_;
+  std::unique_ptr<char[]> buffer_;
+  const char* next_ = buffer_.get();
+  const char* end_ = buffer_.get();
+  std::uint64_t bufferOffset_ = 0;
+  FieldScanner scanner_;
+};
+
+std::string Quoted(const std::string& text) { return '"' + text + '"'; }
+
+// Fills in where and why the stream stopped short of what the reader needed.
+void ExplainStop(FieldStream::End end, FieldStream& stream, std::FILE* file,
+                 const std::string& shortfall, LoadResult& result) {
+  if (end == FieldStream::End::kReadError) {
+    result.reason = std::string("the file could not be read: ") + std::strerror(errno);
+    return;
+  }
+  const FieldScanner& scanner = stream.Scanner();
+  const std::uint64_t offset =
+      end == FieldStream::End::kEndOfText ? stream.EndOffset() : scanner.ErrorOffset();
+  switch (end == FieldStream::End::kEndOfText ? FieldError::kNone : scanner.Error()) {
+    case FieldError::kNone:
+      result.reason = shortfall;
+      break;
+    case FieldError::kEmptyField:
+      result.reason = "an empty field before this comma";
+      break;
+    case FieldError::kNotWholeNumber:
+      result.reason = Quoted(FieldExcerpt(file, offset)) + " is not a whole number";
+      break;
+    case FieldError::kOutOfRange:
+      result.reason = Quoted(FieldExcerpt(file, offset)) + " is outside the 32-bit integer range";
+      break;
+  }
+  const TextPlace place = LocateOffset(file, offset);
+  result.line = place.line;
+  result.column = place.column;
+}
+
+void Read(const std::filesystem::path& path, VoxelVolume& volume, LoadResult& result) {
+  errno = 0;
+  const FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    result.reason = std::string("the file could not be opened: ") + std::strerror(errno);
+    return;
+  }
+  // The stream has its own buffer; a second one inside stdio would only copy.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  FieldStream stream(file.get());
+  stream.SkipByteOrderMark();
+
+  std::array<std::int32_t, 3> sizes{};
+  std::array<std::uint64_t, 3> sizeOffsets{};
+  std::size_t sizesRead = 0;
+  const FieldStream::End sizesEnd = stream.Pull([&](std::int32_t value) {
+    sizeOffsets[sizesRead] = stream.Scanner().LastFieldOffset();
+    sizes[sizesRead++] = value;
+    return sizesRead < sizes.size();
+  });
+  if (sizesEnd != FieldStream::End::kSinkFull) {
+    ExplainStop(sizesEnd, stream, file.get(),
+                "the file ends after " + std::to_string(sizesRead) + " of 3 sizes", result);
+    return;
+  }
+  volume.SetDims(sizes[0], sizes[1], sizes[2]);
+  result.dimensionsRead = true;
+
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    if (sizes[i] <= 0) {
+      result.reason = "the size " + std::to_string(sizes[i]) + " is not positive";
+      const TextPlace place = LocateOffset(file.get(), sizeOffsets[i]);
+      result.line = place.line;
+      result.column = place.column;
+      return;
+    }
+  }
+  if (!volume.Resize(sizes[0], sizes[1], sizes[2])) {
+    result.reason = "a grid of " + std::to_string(sizes[0]) + " x " + std::to_string(sizes[1]) +
+                    " x " + std::to_string(sizes[2]) + " cells cannot be held in memory";
+    return;
+  }
+
+  const std::span<std::uint8_t> cells = volume.MutableVoxelData();
+  std::uint8_t* next = cells.data();
+  std::uint8_t* const last = cells.data() + cells.size();
+  const FieldStream::End valuesEnd = stream.Pull([&](std::int32_t value) {
+    *next++ = static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+    return next != last;
+  });
+  if (valuesEnd != FieldStream::End::kSinkFull) {
+    ExplainStop(valuesEnd, stream, file.get(),
+                "the file ends after " + std::to_string(next - cells.data()) + " of " +
+                    std::to_string(cells.size()) + " values",
+                result);
+    return;
+  }
+  result.ok = true;
+}
+
+}  // namespace
+
+std::string LoadResult::Describe() const {
+  if (line == 0) return reason;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
+}
+
+LoadResult ReadVoxelText(const std::filesystem::path& path, VoxelVolume& volume) {
+  LoadResult result;
+  try {
+    Read(path, volume, result);
+  } catch (const std::bad_alloc&) {
+    // Only the read buffer and the texts of a message allocate; the grid never throws.
+    result.ok = false;
+    result.reason = "out of memory";
+  }
+  return result;
+}
+
+}  // namespace voxloom

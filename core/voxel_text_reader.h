@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "core/voxel_volume.h"
+
+namespace voxloom {
+
+// The outcome of ReadVoxelText.
+struct LoadResult {
+  // The file was read as far as needed and every cell was stored.
+  bool ok = false;
+  // The three sizes were read and stored with SetDims (true also when a later step failed).
+  bool dimensionsRead = false;
+
+  // Where a failed read stopped: the 1-based line and column (in bytes) of the offending
+  // field, or of the end of the file when the data ends early. Both are 0 when the failure
+  // has no place in the text (the file could not be opened, the grid could not be allocated).
+  std::size_t line = 0;
+  std::size_t column = 0;
+  // Why, in a few plain words, e.g. "\"1.5\" is not a whole number". Empty when ok.
+  std::string reason;
+
+  // "line 12, column 7: \"1.5\" is not a whole number", or the bare reason when there is no
+  // place to give; empty when ok.
+  std::string Describe() const;
+};
+
+// Reads a voxel text file into volume.
+//
+// The text is a sequence of integer fields. A comma separates two fields and so does a line
+// end (LF, CRLF or a lone CR); spaces and tabs around a field are skipped, and so is a UTF-8
+// byte-order mark at the very start. Blank lines, and a line end straight after a comma, make
+// no empty field. An empty field before a comma, a fraction, an exponent, other text, or a
+// number outside the signed 32-bit range (an optional + or - sign is accepted) fails the read.
+//
+// The first three fields are XDim, YDim, ZDim; they are stored only once all three are read,
+// and the grid is then resized to them (a size of 0 or less fails). Then one value per cell
+// follows, x fastest, then y, then z; each is clamped to 0..255 and stored. Whatever follows
+// the last expected value is never read.
+//
+// On failure the volume keeps whatever was stored before it: the sizes if all three were
+// read, and the cells read so far with zeros after them. A file that cannot be opened leaves
+// the volume unchanged. The file is closed before returning; no exception escapes.
+LoadResult ReadVoxelText(const std::filesystem::path& path, VoxelVolume& volume);
+
+}  // namespace voxloom
