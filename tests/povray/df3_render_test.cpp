@@ -1,0 +1,142 @@
+// POV-Ray itself judges the df3 files the core writes: it must accept them and show the cells
+// where their indices say, x to the right and y up.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/df3_writer.h"
+#include "core/voxel_text_reader.h"
+#include "core/voxel_volume.h"
+#include "povray/df3_render.h"
+#include "povray/scratch_directory.h"
+
+namespace voxloom {
+namespace {
+
+using test_support::Image;
+using test_support::kBoxLeft;
+using test_support::kBoxRight;
+using test_support::kRenderHeight;
+using test_support::kRenderWidth;
+using test_support::RenderDf3;
+using test_support::RenderOutcome;
+
+constexpr int kBoxMiddle = (kBoxLeft + kBoxRight) / 2;
+constexpr int kImageMiddle = kRenderHeight / 2;
+
+class PovrayRender : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(scratch_.Path().empty()); }
+
+  std::filesystem::path Df3Path() const { return scratch_.Path() / "volume.df3"; }
+
+  RenderOutcome Render() const {
+    RenderOutcome outcome = RenderDf3(Df3Path(), scratch_.Path());
+    EXPECT_EQ(outcome.povray.exitStatus, 0) << outcome.povray.output;
+    EXPECT_EQ(outcome.messages.find("Invalid density file size"), std::string::npos)
+        << outcome.povray.output;
+    return outcome;
+  }
+
+  test_support::ScratchDirectory scratch_;
+};
+
+TEST_F(PovrayRender, ShowsTheConvertedExampleInsideTheUnitBoxOnly) {
+  const std::filesystem::path text = scratch_.Path() / "cloud.txt";
+  std::ofstream(text) << "4,3,2\n0,100,100,0\n50,255,255,50\n0,100,100,0\n"
+                         "0,50,50,0\n25,100,100,25\n0,25,25,0\n";
+  VoxelVolume volume;
+  ASSERT_TRUE(ReadVoxelText(text, volume).ok);
+  ASSERT_TRUE(WriteDf3(Df3Path(), volume));
+
+  const RenderOutcome outcome = Render();
+  ASSERT_TRUE(outcome.image);
+  const Image& image = *outcome.image;
+  ASSERT_EQ(image.width, kRenderWidth);
+  ASSERT_EQ(image.height, kRenderHeight);
+  EXPECT_GT(image.MeanBrightness(kBoxLeft, 0, kBoxRight, kRenderHeight), 20);
+  EXPECT_EQ(image.Brightest(0, 0, kBoxLeft, kRenderHeight), 0);
+  EXPECT_EQ(image.Brightest(kBoxRight, 0, kRenderWidth, kRenderHeight), 0);
+}
+
+struct QuadrantCase {
+  const char* name;
+  // Whether cell (x, y) holds 255 in both z layers; every other cell holds 0.
+  bool (*isBright)(int x, int y);
+  // Which quadrant of the box should glow: upper left, upper right, lower left, lower right.
+  bool upperLeft, upperRight, lowerLeft, lowerRight;
+
+  friend void PrintTo(const QuadrantCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PovrayQuadrants : public PovrayRender,
+                        public ::testing::WithParamInterface<QuadrantCase> {};
+
+TEST_P(PovrayQuadrants, LightsOnlyTheQuadrantsHoldingBrightCells) {
+  const QuadrantCase& c = GetParam();
+  VoxelVolume volume;
+  volume.SetDims(8, 4, 2);
+  ASSERT_TRUE(volume.Resize(8, 4, 2));
+  for (int z = 0; z < 2; ++z) {
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 8; ++x) ASSERT_TRUE(volume.SetCell(x, y, z, c.isBright(x, y) ? 255 : 0));
+    }
+  }
+  ASSERT_TRUE(WriteDf3(Df3Path(), volume));
+
+  const RenderOutcome outcome = Render();
+  ASSERT_TRUE(outcome.image);
+  const Image& image = *outcome.image;
+  const struct {
+    const char* where;
+    bool bright;
+    int left, top, right, bottom;
+  } quadrants[] = {
+      {"upper left", c.upperLeft, kBoxLeft, 0, kBoxMiddle, kImageMiddle},
+      {"upper right", c.upperRight, kBoxMiddle, 0, kBoxRight, kImageMiddle},
+      {"lower left", c.lowerLeft, kBoxLeft, kImageMiddle, kBoxMiddle, kRenderHeight},
+      {"lower right", c.lowerRight, kBoxMiddle, kImageMiddle, kBoxRight, kRenderHeight},
+  };
+  for (const auto& q : quadrants) {
+    if (q.bright) {
+      // The block fills half of its quadrant at full density.
+      EXPECT_GT(image.MeanBrightness(q.left, q.top, q.right, q.bottom), 100) << q.where;
+    } else {
+      EXPECT_EQ(image.Brightest(q.left, q.top, q.right, q.bottom), 0) << q.where;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, PovrayQuadrants,
+    ::testing::Values(
+        QuadrantCase{"AllZero", [](int, int) { return false; }, false, false, false, false},
+        QuadrantCase{"HighXLowY", [](int x, int y) { return x >= 6 && y < 2; }, false, false,
+                     false, true},
+        QuadrantCase{"LowXHighY", [](int x, int y) { return x < 2 && y >= 2; }, true, false,
+                     false, false}),
+    [](const ::testing::TestParamInfo<QuadrantCase>& info) { return info.param.name; });
+
+TEST_F(PovrayRender, AcceptsTheStartUpVolumeAsAnEmptyHeader) {
+  ASSERT_TRUE(WriteDf3(Df3Path(), VoxelVolume()));
+  const RenderOutcome outcome = Render();
+  ASSERT_TRUE(outcome.image);
+  EXPECT_EQ(outcome.image->Brightest(0, 0, kRenderWidth, kRenderHeight), 0);
+}
+
+// Guards the checks above: POV-Ray does refuse a file whose length disagrees with its header.
+TEST_F(PovrayRender, RefusesAFileOneByteTooLong) {
+  // A 2 x 2 x 2 header and nine cells: neither one, two nor four bytes per cell.
+  std::ofstream(Df3Path(), std::ios::binary)
+      << std::string("\0\2\0\2\0\2", 6) << std::string(9, '\xff');
+  const RenderOutcome outcome = RenderDf3(Df3Path(), scratch_.Path());
+  EXPECT_NE(outcome.povray.exitStatus, 0);
+  EXPECT_NE(outcome.messages.find("Invalid density file size"), std::string::npos)
+      << outcome.povray.output;
+}
+
+}  // namespace
+}  // namespace voxloom
