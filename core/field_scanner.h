@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace voxloom {
 
@@ -37,7 +39,8 @@ class FieldScanner {
   };
 
   // Scans [begin, end), whose first byte lies at offset in the text, and hands every complete
-  // field to sink(std::int32_t), which returns whether it wants another.
+  // field to sink(std::int32_t value, std::uint64_t fieldOffset), which returns whether it
+  // wants another.
   template <class Sink>
   Outcome Scan(const char* begin, const char* end, std::uint64_t offset, Sink&& sink);
 
@@ -50,8 +53,6 @@ class FieldScanner {
   FieldError Error() const noexcept { return error_; }
   // Offset of the refused field's first byte (of the comma, for an empty field).
   std::uint64_t ErrorOffset() const noexcept { return errorOffset_; }
-  // Offset of the first byte of the field most recently handed to the sink.
-  std::uint64_t LastFieldOffset() const noexcept { return fieldOffset_; }
 
  private:
   enum class Phase : std::uint8_t { kBetween, kSign, kDigits, kTrailing };
@@ -93,22 +94,31 @@ FieldScanner::Outcome FieldScanner::Scan(const char* begin, const char* end,
                                          std::uint64_t offset, Sink&& sink) {
   const char* p = begin;
   auto at = [&](const char* q) { return offset + static_cast<std::uint64_t>(q - begin); };
-  // The fast path parses a short unsigned field and its separator in one go; it needs that
-  // many bytes ahead so it never looks past the buffer.
-  constexpr std::ptrdiff_t kLookahead = 11;
+  constexpr std::ptrdiff_t kLookahead = 4;
 
   while (p < end) {
-    if (phase_ == Phase::kBetween && end - p >= kLookahead && IsDigit(*p)) {
-      const char* q = p + 1;
-      std::uint32_t v = static_cast<std::uint32_t>(*p - '0');
-      while (q - p < 9 && IsDigit(*q)) v = v * 10 + static_cast<std::uint32_t>(*q++ - '0');
-      if (IsSeparator(*q)) {
-        fieldOffset_ = at(p);
-        p = q + 1;
-        if (!sink(static_cast<std::int32_t>(v))) return {Stop::kSinkFull, p};
-        continue;
+    // The common field, one to three digits and its separator, parsed without the state
+    // machine; it needs that many bytes ahead so that it never looks past the buffer.
+    if (std::endian::native == std::endian::little && phase_ == Phase::kBetween) {
+      while (end - p >= kLookahead) {
+        // Four bytes at once: the number of leading digits, then their value, with no branch
+        // on the field's length.
+        std::uint32_t word;
+        std::memcpy(&word, p, sizeof word);
+        const std::uint32_t digits = word ^ 0x30303030u;
+        const std::uint32_t notDigit =
+            (((digits & 0x7F7F7F7Fu) + 0x76767676u) | digits) & 0x80808080u;
+        if (notDigit == 0 || (notDigit & 0x80u) != 0) break;
+        const int length = std::countr_zero(notDigit) / 8;
+        std::uint32_t value = digits << (8 * (4 - length));
+        value = (value * 10 + (value >> 8)) & 0x00FF00FFu;
+        value = (value * 100 + (value >> 16)) & 0xFFFFu;
+        if (!IsSeparator(p[length])) break;
+        const std::uint64_t fieldOffset = at(p);
+        p += length + 1;
+        if (!sink(static_cast<std::int32_t>(value), fieldOffset)) return {Stop::kSinkFull, p};
       }
-      // Anything else (blanks, a tenth digit, text) takes the careful path below.
+      if (p == end) break;
     }
 
     const char c = *p;
@@ -149,7 +159,7 @@ FieldScanner::Outcome FieldScanner::Scan(const char* begin, const char* end,
         } else if (IsSeparator(c)) {
           std::int32_t value = 0;
           if (!Complete(value)) return {Stop::kBadField, p};
-          if (!sink(value)) return {Stop::kSinkFull, p + 1};
+          if (!sink(value, fieldOffset_)) return {Stop::kSinkFull, p + 1};
         } else {
           Refuse(FieldError::kNotWholeNumber, fieldOffset_);
           return {Stop::kBadField, p};
@@ -176,7 +186,7 @@ FieldScanner::Stop FieldScanner::Finish(Sink&& sink) {
   }
   std::int32_t value = 0;
   if (!Complete(value)) return Stop::kBadField;
-  return sink(value) ? Stop::kNeedInput : Stop::kSinkFull;
+  return sink(value, fieldOffset_) ? Stop::kNeedInput : Stop::kSinkFull;
 }
 
 }  // namespace voxloom

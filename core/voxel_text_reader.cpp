@@ -125,8 +125,8 @@ void Read(const std::filesystem::path& path, VoxelVolume& volume, LoadResult& re
   std::array<std::int32_t, 3> sizes{};
   std::array<std::uint64_t, 3> sizeOffsets{};
   std::size_t sizesRead = 0;
-  const FieldStream::End sizesEnd = stream.Pull([&](std::int32_t value) {
-    sizeOffsets[sizesRead] = stream.Scanner().LastFieldOffset();
+  const FieldStream::End sizesEnd = stream.Pull([&](std::int32_t value, std::uint64_t offset) {
+    sizeOffsets[sizesRead] = offset;
     sizes[sizesRead++] = value;
     return sizesRead < sizes.size();
   });
@@ -156,7 +156,7 @@ void Read(const std::filesystem::path& path, VoxelVolume& volume, LoadResult& re
   const std::span<std::uint8_t> cells = volume.MutableVoxelData();
   std::uint8_t* next = cells.data();
   std::uint8_t* const last = cells.data() + cells.size();
-  const FieldStream::End valuesEnd = stream.Pull([&](std::int32_t value) {
+  const FieldStream::End valuesEnd = stream.Pull([&](std::int32_t value, std::uint64_t) {
     *next++ = static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
     return next != last;
   });

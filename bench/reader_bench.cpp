@@ -1,0 +1,116 @@
+// Load + save of a generated volume in the customary layout (one row of x values per line,
+// values of 1 to 3 digits), against the straightforward iostream converter as a baseline.
+// Throughput is counted in bytes of input text.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "core/df3_writer.h"
+#include "core/voxel_text_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using voxloom::VoxelVolume;
+
+struct Sample {
+  fs::path text;
+  fs::path df3;
+  std::int64_t textBytes = 0;
+};
+
+// Writes the text of an x * y * z volume of random values once per size and run.
+const Sample& SampleOf(int x, int y, int z) {
+  static std::map<std::string, Sample> samples;
+  const std::string key = std::to_string(x) + "x" + std::to_string(y) + "x" + std::to_string(z);
+  auto [it, fresh] = samples.try_emplace(key);
+  if (!fresh) return it->second;
+  Sample& sample = it->second;
+  sample.text = fs::temp_directory_path() / ("voxloom-bench-" + key + ".txt");
+  sample.df3 = fs::temp_directory_path() / ("voxloom-bench-" + key + ".df3");
+  std::mt19937 random(1);
+  std::string line;
+  std::ofstream out(sample.text, std::ios::binary);
+  out << x << ',' << y << ',' << z << '\n';
+  for (int row = 0; row < y * z; ++row) {
+    line.clear();
+    for (int i = 0; i < x; ++i) {
+      if (i > 0) line += ',';
+      line += std::to_string(random() % 256);
+    }
+    line += '\n';
+    out << line;
+  }
+  out.close();
+  sample.textBytes = static_cast<std::int64_t>(fs::file_size(sample.text));
+  return sample;
+}
+
+void LoadAndSave(benchmark::State& state) {
+  const Sample& sample = SampleOf(static_cast<int>(state.range(0)),
+                                  static_cast<int>(state.range(1)),
+                                  static_cast<int>(state.range(2)));
+  for (auto _ : state) {
+    VoxelVolume volume;
+    if (!voxloom::ReadVoxelText(sample.text, volume).ok ||
+        !voxloom::WriteDf3(sample.df3, volume)) {
+      state.SkipWithError("conversion failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * sample.textBytes);
+}
+
+// The converter anyone would write first: formatted extraction, one checked cell at a time.
+void NaiveBaseline(benchmark::State& state) {
+  const Sample& sample = SampleOf(static_cast<int>(state.range(0)),
+                                  static_cast<int>(state.range(1)),
+                                  static_cast<int>(state.range(2)));
+  for (auto _ : state) {
+    std::ifstream in(sample.text);
+    int x = 0, y = 0, z = 0;
+    in >> x;
+    in.ignore(1);
+    in >> y;
+    in.ignore(1);
+    in >> z;
+    VoxelVolume volume;
+    volume.SetDims(x, y, z);
+    volume.Resize(x, y, z);
+    for (int k = 0; k < z; ++k) {
+      for (int j = 0; j < y; ++j) {
+        for (int i = 0; i < x; ++i) {
+          int v = 0;
+          in.ignore(1);
+          in >> v;
+          volume.SetCell(i, j, k, static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v));
+        }
+      }
+    }
+    std::ofstream out(sample.df3, std::ios::binary);
+    for (const char byte : {x >> 8, x & 0xFF, y >> 8, y & 0xFF, z >> 8, z & 0xFF}) out.put(byte);
+    for (int k = 0; k < z; ++k) {
+      for (int j = 0; j < y; ++j) {
+        for (int i = 0; i < x; ++i) out.put(static_cast<char>(*volume.GetCell(i, j, k)));
+      }
+    }
+    if (!in || !out) {
+      state.SkipWithError("baseline conversion failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * sample.textBytes);
+}
+
+BENCHMARK(NaiveBaseline)->Args({256, 256, 256})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadAndSave)->Args({256, 256, 256})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
