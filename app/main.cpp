@@ -1,0 +1,10 @@
+#include <QApplication>
+
+#include "window/form1.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  voxloom::Form1 form;
+  form.show();
+  return QApplication::exec();
+}
