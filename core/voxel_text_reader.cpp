@@ -29,7 +29,7 @@ class FieldStream {
   enum class End : std::uint8_t { kSinkFull, kBadField, kEndOfText, kReadError };
 
   explicit FieldStream(std::FILE* file)
-      : file_(file), buffer_(std::make_unique<char[]>(kReadBufferSize)) {}
+      : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kReadBufferSize)) {}
 
   // Hands fields to sink until it wants no more or the text ends or fails.
   template <class Sink>
