@@ -1,10 +1,11 @@
 # The two commands of the README: `make run` and `make test`. Both install the Debian packages
 # the build needs when they are missing, then build through the CMake presets.
 
-PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
+PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev \
+  povray xvfb xauth xdotool openbox desktop-file-utils appstream lintian dpkg-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: all deps build run test bench
+.PHONY: all deps build run test bench package
 
 all: build
 
@@ -31,3 +32,7 @@ run: build
 
 bench: build
 	./build/default/bench/voxloom_bench
+
+package: build
+	cmake --build --preset default --target package
+	@ls build/default/voxloom_*.deb
