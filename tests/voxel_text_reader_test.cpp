@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -217,6 +218,34 @@ TEST(ReadVoxelText, FieldsStraddlingReadBuffersAreReadWhole) {
   EXPECT_EQ(spoilt.line, lines);
   EXPECT_EQ(volume.VoxelData().back(), 0);
   EXPECT_EQ(volume.VoxelData()[volume.VoxelData().size() - 2], expected[expected.size() - 2]);
+}
+
+}  // namespace
+}  // namespace voxloom
+
+namespace voxloom {
+namespace {
+
+// Bytes this process has read through read(2) and its kin so far (Linux's per-process count).
+std::uint64_t BytesReadByThisProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+TEST(ReadVoxelText, WhatFollowsTheLastValueIsNotEvenReadFromDisk) {
+  const testing::TemporaryFolder folder;
+  const auto path = folder.Write("tail.txt", "1,1,1\n7\n" + std::string(64 << 20, 'x'));
+  if (BytesReadByThisProcess() == 0) GTEST_SKIP() << "no per-process read count here";
+  VoxelVolume volume;
+  const std::uint64_t before = BytesReadByThisProcess();
+  ASSERT_TRUE(ReadVoxelText(path, volume).ok);
+  EXPECT_LT(BytesReadByThisProcess() - before, std::uint64_t{4} << 20);
+  EXPECT_EQ(volume.GetCell(0, 0, 0), std::optional<std::uint8_t>(7));
 }
 
 }  // namespace
