@@ -77,10 +77,23 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
   other.exitStatus_ = -1;
 }
 
-ChildProcess::~ChildProcess() {
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    Kill();
+    pid_ = other.pid_;
+    exitStatus_ = other.exitStatus_;
+    other.exitStatus_ = -1;
+  }
+  return *this;
+}
+
+ChildProcess::~ChildProcess() { Kill(); }
+
+void ChildProcess::Kill() noexcept {
   if (exitStatus_) return;
   kill(-pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
+  exitStatus_ = -1;
 }
 
 std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {

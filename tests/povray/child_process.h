@@ -21,7 +21,7 @@ class ChildProcess {
                                            const std::vector<std::string>& extraEnv = {});
 
   ChildProcess(ChildProcess&& other) noexcept;
-  ChildProcess& operator=(ChildProcess&&) = delete;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess();
@@ -32,6 +32,8 @@ class ChildProcess {
 
  private:
   explicit ChildProcess(pid_t pid) noexcept : pid_(pid) {}
+  // Kills the program and its process group unless it has already been seen to end.
+  void Kill() noexcept;
 
   pid_t pid_;
   std::optional<int> exitStatus_;
