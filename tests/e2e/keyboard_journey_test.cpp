@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,6 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::ChildProcess;
 using test_support::ProcessResult;
+using test_support::ReadWholeFile;
 using test_support::RunProcess;
 
 constexpr auto kWindowWait = 15s;
@@ -36,11 +36,6 @@ constexpr char kShortText[] =
 const std::vector<unsigned char> kExampleDf3 = {
     0, 4, 0, 3, 0, 2,  0, 100, 100, 0, 50, 255, 255, 50, 0, 100, 100, 0,
     0, 50, 50, 0, 25, 100, 100, 25, 0, 25, 25, 0};
-
-std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class KeyboardJourney : public ::testing::Test {
  protected:
@@ -111,12 +106,13 @@ class KeyboardJourney : public ::testing::Test {
     return matches;
   }
 
-  std::optional<std::string> WaitForWindow(const std::string& title) const {
-    std::optional<std::string> found;
+  // The id of the first window titled title to show up; empty when none did.
+  std::string WaitForWindow(const std::string& title) const {
+    std::string found;
     Poll([&] {
       const std::vector<std::string> windows = WindowsTitled(title);
       if (!windows.empty()) found = windows.front();
-      return found.has_value();
+      return !found.empty();
     });
     return found;
   }
@@ -139,18 +135,18 @@ class KeyboardJourney : public ::testing::Test {
   void ChooseFile(const std::string& keys, const std::string& dialogTitle,
                   const std::filesystem::path& path) {
     Press(mainWindow_, keys);
-    const std::optional<std::string> dialog = WaitForWindow(dialogTitle);
-    ASSERT_TRUE(dialog) << "no " << dialogTitle << " dialog after " << keys;
-    Type(*dialog, path.string());
-    Press(*dialog, "Return");
+    const std::string dialog = WaitForWindow(dialogTitle);
+    ASSERT_FALSE(dialog.empty()) << "no " << dialogTitle << " dialog after " << keys;
+    Type(dialog, path.string());
+    Press(dialog, "Return");
     ASSERT_TRUE(WaitUntilClosed(dialogTitle)) << dialogTitle << " dialog did not close";
   }
 
   // Answers the one message box the program shows, titled with its name.
   void AcknowledgeMessage(const std::string& what) {
-    const std::optional<std::string> box = WaitForWindow("voxloom");
-    ASSERT_TRUE(box) << "no message box: " << what;
-    Press(*box, "Return");
+    const std::string box = WaitForWindow("voxloom");
+    ASSERT_FALSE(box.empty()) << "no message box: " << what;
+    Press(box, "Return");
     ASSERT_TRUE(WaitUntilClosed("voxloom"));
   }
 
@@ -158,9 +154,8 @@ class KeyboardJourney : public ::testing::Test {
     running_ = ChildProcess::Start({program_.string()}, scratch_.Path() / "voxloom.log",
                                        environment_);
     ASSERT_TRUE(running_);
-    const std::optional<std::string> window = WaitForWindow("Voxloom");
-    ASSERT_TRUE(window) << ReadWholeFile(scratch_.Path() / "voxloom.log");
-    mainWindow_ = *window;
+    mainWindow_ = WaitForWindow("Voxloom");
+    ASSERT_FALSE(mainWindow_.empty()) << ReadWholeFile(scratch_.Path() / "voxloom.log");
   }
 
   void QuitProgram() {

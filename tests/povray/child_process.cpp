@@ -36,12 +36,12 @@ std::vector<char*> MakeArgumentArray(std::vector<std::string>& strings) {
   return pointers;
 }
 
+}  // namespace
+
 std::string ReadWholeFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-}  // namespace
 
 std::optional<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argv,
                                                 const std::filesystem::path& outputFile,
@@ -114,8 +114,9 @@ std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) 
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
                          const std::vector<std::string>& extraEnv) {
-  char outputName[] = "/tmp/voxloom-process-XXXXXX";
-  const int outputFd = mkstemp(outputName);
+  std::string outputName =
+      (std::filesystem::temp_directory_path() / "voxloom-process-XXXXXX").string();
+  const int outputFd = mkstemp(outputName.data());
   if (outputFd < 0) return {};
   close(outputFd);
 
