@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "core/df3_writer.h"
@@ -15,11 +16,19 @@ namespace {
 // Keeps the fuzzer's memory small: sizes beyond it fail the way an allocation failure does.
 constexpr std::size_t kFuzzCellLimit = std::size_t{1} << 22;
 
+// The one file every input is written to, removed when the process ends.
+struct ScratchFile {
+  std::filesystem::path path = std::filesystem::temp_directory_path() /
+                               ("voxloom-fuzz-" + std::to_string(std::random_device()()) + ".txt");
+  ~ScratchFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+};
+
 const std::filesystem::path& InputPath() {
-  static const std::filesystem::path path =
-      std::filesystem::temp_directory_path() /
-      ("voxloom-fuzz-" + std::to_string(reinterpret_cast<std::uintptr_t>(&path)) + ".txt");
-  return path;
+  static const ScratchFile file;
+  return file.path;
 }
 
 }  // namespace
