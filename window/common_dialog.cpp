@@ -38,7 +38,6 @@ bool CommonDialog::Show(bool save) {
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(QtNameFilters(Filter));
-  if (!FileName.isEmpty()) dialog.selectFile(FileName);
 
   if (dialog.exec() != QDialog::Accepted) return !CancelError;
   const QStringList chosen = dialog.selectedFiles();

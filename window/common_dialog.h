@@ -21,7 +21,7 @@ class CommonDialog {
   // "Text Files (*.txt)|*.txt|All Files (*.*)|*.*". Several patterns in one pair are
   // separated by ';'. The first pair is selected.
   QString Filter;
-  // The full path of the chosen file; a non-empty value also preselects that file.
+  // The full path of the chosen file.
   QString FileName;
   // The chosen file's name without its folder.
   QString FileTitle;

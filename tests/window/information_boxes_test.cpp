@@ -1,0 +1,102 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "tests/window/window_test.h"
+#include "window/message_texts.h"
+
+namespace voxloom::testing {
+
+namespace {
+
+QStringList LinesEndingInCr(const QString& text) {
+  if (!text.endsWith(QChar(13))) return {};
+  return text.chopped(1).split(QChar(13));
+}
+
+}  // namespace
+
+// The two boxes of the About menu and the texts they show.
+class InformationBoxesTest : public WindowTest {
+  Q_OBJECT
+
+ private slots:
+  void BoxShowsItsText_data();
+  void BoxShowsItsText();
+  void TextsAreLinesEndingInCr_data();
+  void TextsAreLinesEndingInCr();
+  void ExampleInInputFormatLoads();
+};
+
+void InformationBoxesTest::BoxShowsItsText_data() {
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<QString>("title");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("firstLine");
+  QTest::newRow("Program Info") << "Splashmnu" << "Voxloom" << ProgramInfoText() << "Voxloom";
+  QTest::newRow("Input file format") << "Infomnu" << "File Input Format" << InputFormatText()
+                                     << "Voxloom File Input Information";
+}
+
+void InformationBoxesTest::BoxShowsItsText() {
+  QFETCH(QString, action);
+  QFETCH(QString, title);
+  QFETCH(QString, text);
+  QFETCH(QString, firstLine);
+  const QStringList before = ShownState();
+
+  MessageSeen message;
+  driver().Expect(title, PressOk(&message));
+  ChooseMenuItem("Aboutmnu", qPrintable(action));
+  QTRY_VERIFY(driver().Finished());
+
+  QVERIFY(message.modal);
+  QCOMPARE(message.title, title);
+  QCOMPARE(message.text, QString(text).replace(QChar(13), QChar(10)));
+  QVERIFY(message.text.startsWith(firstLine + QChar(10)));
+  QCOMPARE(message.buttonCount, 1);
+  QVERIFY(message.okButton);
+  QVERIFY(!message.buttonHasIcon);
+  QVERIFY(!message.hasIcon);
+  QCOMPARE(ShownState(), before);
+  QVERIFY(!Button("Command1(1)")->isEnabled());
+}
+
+void InformationBoxesTest::TextsAreLinesEndingInCr_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("lineCount");
+  QTest::addColumn<QList<int>>("emptyLines");
+  QTest::newRow("Input file format") << InputFormatText() << 20 << QList<int>{2, 10, 18};
+  QTest::newRow("Program Info") << ProgramInfoText() << 8 << QList<int>{2, 8};
+}
+
+void InformationBoxesTest::TextsAreLinesEndingInCr() {
+  QFETCH(QString, text);
+  QFETCH(int, lineCount);
+  QFETCH(QList<int>, emptyLines);
+
+  QVERIFY(!text.contains(QChar(10)));
+  const QStringList lines = LinesEndingInCr(text);
+  QCOMPARE(lines.size(), lineCount);
+  for (int number = 1; number <= lineCount; ++number) {
+    QCOMPARE(lines[number - 1].isEmpty(), emptyLines.contains(number));
+  }
+}
+
+void InformationBoxesTest::ExampleInInputFormatLoads() {
+  const QStringList lines = LinesEndingInCr(InputFormatText());
+  QVERIFY(lines.size() >= 17);
+  QVERIFY(lines[3].contains("default extention"));
+  const QString path = ScratchPath("example.txt");
+  WriteBytes(path, lines.mid(10, 7).join(QChar(10)).toLatin1());
+
+  LoadThroughMenu(path);
+  QCOMPARE(ShownState(), (QStringList{"example.txt", "4", "3", "2"}));
+  SaveThroughShortcut(ScratchPath("example.df3"));
+  QCOMPARE(ReadBytes(ScratchPath("example.df3")), ExampleDf3());
+}
+
+}  // namespace voxloom::testing
+
+QTEST_MAIN(voxloom::testing::InformationBoxesTest)
+#include "information_boxes_test.moc"
