@@ -5,7 +5,7 @@ PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6
   povray xvfb xauth xdotool openbox desktop-file-utils appstream lintian dpkg-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: all deps build run test bench package
+.PHONY: all deps build run screenshot test bench package
 
 all: build
 
@@ -26,9 +26,22 @@ build: deps
 test: build
 	ctest --preset default
 
-run: build
-	@if [ ! -x build/default/app/voxloom ]; then echo "voxloom: the window is not built yet."; exit 1; fi
+# The display check comes first, so that a terminal without one learns it before a build.
+run:
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "voxloom needs a display: neither DISPLAY nor WAYLAND_DISPLAY is set."; \
+	  echo "Run 'make run' from a desktop session (or over ssh -X); 'make screenshot' works without one."; \
+	  exit 1; \
+	fi
+	@$(MAKE) --no-print-directory build
 	./build/default/app/voxloom
+
+# A PNG of the window as it starts, taken on a virtual X display, for the README.
+SCREENSHOT_PACKAGES := xvfb xauth xdotool imagemagick openbox
+
+screenshot: build
+	@$(MAKE) --no-print-directory deps PACKAGES="$(SCREENSHOT_PACKAGES)"
+	scripts/screenshot.sh build/default/app/voxloom docs/voxloom-window.png
 
 bench: build
 	./build/default/bench/voxloom_bench

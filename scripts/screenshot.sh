@@ -16,13 +16,13 @@ mkdir -p "$(dirname "$output")"
 xvfb-run --auto-servernum --server-args="-screen 0 640x480x24 -dpi 96" \
   sh -s "$voxloom" "$output" <<'INNER'
 set -eu
-openbox 2>/dev/null & wm=$!
+openbox >/dev/null 2>&1 & wm=$!
 trap 'kill "$wm" 2>/dev/null || true' EXIT
 # A window mapped before openbox runs is not framed.
 sleep 1
 "$1" & app=$!
 trap 'kill "$app" "$wm" 2>/dev/null || true' EXIT
-window=$(xdotool search --sync --onlyvisible --name '^Voxloom$' | head -n 1)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Voxloom$' | head -n 1)
 # Let openbox frame the window and Qt paint it before the picture is taken.
 sleep 1
 /usr/bin/import -window "$window" -frame "$2"
