@@ -54,6 +54,9 @@ class FieldScanner {
   // Offset of the refused field's first byte (of the comma, for an empty field).
   std::uint64_t ErrorOffset() const noexcept { return errorOffset_; }
 
+  // A comma or a line-end byte: right after one, a scan may start.
+  static bool IsSeparator(char c) noexcept { return c == ',' || c == '\n' || c == '\r'; }
+
  private:
   enum class Phase : std::uint8_t { kBetween, kSign, kDigits, kTrailing };
 
@@ -61,7 +64,6 @@ class FieldScanner {
   static constexpr std::uint64_t kSaturated = std::uint64_t{1} << 33;
 
   static bool IsDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
-  static bool IsSeparator(char c) noexcept { return c == ',' || c == '\n' || c == '\r'; }
   static bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
 
   bool Refuse(FieldError error, std::uint64_t offset) noexcept {

@@ -6,9 +6,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 
+#include "core/fast_field_parser.h"
 #include "core/field_scanner.h"
+#include "core/parallel_value_reader.h"
+#include "core/positioned_read.h"
 #include "core/text_position.h"
 
 namespace voxloom {
@@ -55,7 +60,19 @@ class FieldStream {
     if (Refill() && end_ - next_ >= 3 && std::memcmp(next_, "\xEF\xBB\xBF", 3) == 0) next_ += 3;
   }
 
+  // Goes on from offset, which must lie right after a separator, as if the text before it
+  // had just been scanned. False when the file cannot be positioned there.
+  bool SeekTo(std::uint64_t offset) {
+    if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) return false;
+    bufferOffset_ = offset;
+    next_ = end_ = buffer_.get();
+    scanner_ = FieldScanner();
+    return true;
+  }
+
   const FieldScanner& Scanner() const noexcept { return scanner_; }
+  // Offset of the first byte not yet handed to the scanner.
+  std::uint64_t Position() const noexcept { return OffsetOf(next_); }
   // Offset of the end of the text, once Pull has reported kEndOfText.
   std::uint64_t EndOffset() const noexcept { return OffsetOf(end_); }
 
@@ -110,7 +127,24 @@ void ExplainStop(FieldStream::End end, FieldStream& stream, std::FILE* file,
   result.column = place.column;
 }
 
-void Read(const std::filesystem::path& path, VoxelVolume& volume, LoadResult& result) {
+// Fills cells with the values of the text from the stream's place on, by threads when the
+// file is large enough. Returns how many cells they stored and leaves the stream where the
+// rest must be scanned from; nothing when the file cannot be positioned there.
+std::optional<std::size_t> ReadValuesAhead(std::FILE* file, FieldStream& stream,
+                                           std::span<std::uint8_t> cells,
+                                           const ParallelReadSettings& settings) {
+  const std::optional<std::uint64_t> fileSize = OpenFileSize(file);
+  if (!fileSize || *fileSize < settings.minimumFileSize) return 0;
+  const ParallelReadProgress progress =
+      ReadValuesInParallel(file, stream.Position(), *fileSize, cells, settings);
+  if (progress.cellsStored < cells.size() && !stream.SeekTo(progress.resumeOffset)) {
+    return std::nullopt;
+  }
+  return progress.cellsStored;
+}
+
+void Read(const std::filesystem::path& path, VoxelVolume& volume, LoadResult& result,
+          const ParallelReadSettings& settings) {
   errno = 0;
   const FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) {
@@ -154,12 +188,19 @@ void Read(const std::filesystem::path& path, VoxelVolume& volume, LoadResult& re
   }
 
   const std::span<std::uint8_t> cells = volume.MutableVoxelData();
-  std::uint8_t* next = cells.data();
+  const std::optional<std::size_t> ahead = ReadValuesAhead(file.get(), stream, cells, settings);
+  if (!ahead) {
+    ExplainStop(FieldStream::End::kReadError, stream, file.get(), "", result);
+    return;
+  }
+  std::uint8_t* next = cells.data() + *ahead;
   std::uint8_t* const last = cells.data() + cells.size();
-  const FieldStream::End valuesEnd = stream.Pull([&](std::int32_t value, std::uint64_t) {
-    *next++ = static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
-    return next != last;
-  });
+  const FieldStream::End valuesEnd = next == last
+                                         ? FieldStream::End::kSinkFull
+                                         : stream.Pull([&](std::int32_t value, std::uint64_t) {
+                                             *next++ = ClampToCell(value);
+                                             return next != last;
+                                           });
   if (valuesEnd != FieldStream::End::kSinkFull) {
     ExplainStop(valuesEnd, stream, file.get(),
                 "the file ends after " + std::to_string(next - cells.data()) + " of " +
@@ -178,11 +219,16 @@ std::string LoadResult::Describe() const {
 }
 
 LoadResult ReadVoxelText(const std::filesystem::path& path, VoxelVolume& volume) {
+  return ReadVoxelText(path, volume, ParallelReadSettings());
+}
+
+LoadResult ReadVoxelText(const std::filesystem::path& path, VoxelVolume& volume,
+                         const ParallelReadSettings& settings) {
   LoadResult result;
   try {
-    Read(path, volume, result);
+    Read(path, volume, result, settings);
   } catch (const std::bad_alloc&) {
-    // Only the read buffer and the texts of a message allocate; the grid never throws.
+    // Only the read buffers and the texts of a message allocate; the grid never throws.
     result.ok = false;
     result.reason = "out of memory";
   }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/parallel_read_settings.h"
 #include "core/voxel_volume.h"
 
 namespace voxloom {
@@ -44,6 +45,11 @@ struct LoadResult {
 // On failure the volume keeps whatever was stored before it: the sizes if all three were
 // read, and the cells read so far with zeros after them. A file that cannot be opened leaves
 // the volume unchanged. The file is closed before returning; no exception escapes.
+//
+// A file of at least settings.minimumFileSize bytes has its values parsed by several threads,
+// started and joined inside the call, with exactly the outcome of a read on one thread.
 LoadResult ReadVoxelText(const std::filesystem::path& path, VoxelVolume& volume);
+LoadResult ReadVoxelText(const std::filesystem::path& path, VoxelVolume& volume,
+                         const ParallelReadSettings& settings);
 
 }  // namespace voxloom

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+#include "core/parallel_read_settings.h"
+
+namespace voxloom {
+
+// How far ReadValuesInParallel filled the cells.
+struct ParallelReadProgress {
+  std::size_t cellsStored = 0;  // the leading cells that hold their values
+  // Where the text of the next cell's field may start, right after a separator: the place
+  // to go on from with FieldScanner when not every cell was stored.
+  std::uint64_t resumeOffset = 0;
+};
+
+// Fills cells front to back from the value fields of file, which start at offset begin (right
+// after a separator) and run to fileSize, with several threads at once. The text is cut into
+// chunks at separators; each thread reads a chunk by positioned reads, parses it with
+// ParseCellValues and, once the chunks before it are counted, copies its values to their
+// cells.
+//
+// It stores only what FieldScanner would store, and stops short at the first chunk that does
+// not parse cleanly before the last cell (a refused or unusual field near a cut, a read
+// error, the end of the text), so that going on from resumeOffset with FieldScanner gives the
+// sequential outcome exactly, the failure's place and reason included. Nothing after the last
+// cell's field is judged; threads still busy then may have read up to one chunk each beyond
+// it. Threads are started and joined inside the call; when none can be started, the calling
+// thread does all the work. Never throws.
+ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
+                                          std::uint64_t fileSize, std::span<std::uint8_t> cells,
+                                          const ParallelReadSettings& settings) noexcept;
+
+}  // namespace voxloom

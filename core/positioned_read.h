@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+namespace voxloom {
+
+// Reads of an open file at given offsets that leave its stream position alone, so that
+// several threads can read parts of the one file at once. They go through the file's own
+// descriptor: every part comes from the file that was opened, even if its path is replaced
+// meanwhile, which opening the path again per thread could not promise.
+
+// The file's size in bytes, or nothing when it cannot be told.
+std::optional<std::uint64_t> OpenFileSize(std::FILE* file) noexcept;
+
+// Reads up to size bytes at offset into buffer. Returns the count read, which is less than
+// size only at the end of the file or on a read error.
+std::size_t ReadAt(std::FILE* file, void* buffer, std::size_t size, std::uint64_t offset) noexcept;
+
+}  // namespace voxloom

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/voxel_text_reader.h"
+#include "tests/read_cases.h"
+#include "tests/test_files.h"
+
+namespace voxloom {
+namespace {
+
+// Never starts a thread: the reference that every parallel read must equal.
+constexpr ParallelReadSettings kSequential{std::numeric_limits<std::uint64_t>::max(), 1, 1};
+
+// Chunk sizes around the cut search's reach, down to cuts at every byte, and one chunk for all.
+constexpr std::size_t kChunkSizes[] = {1, 2, 3, 7, 16, 63, 64, 65, 1000, std::size_t{1} << 20};
+
+// Grids beyond this are refused, so that comparing the cells of mistyped sizes costs nothing.
+constexpr std::size_t kCellLimit = std::size_t{1} << 26;
+
+// What differs between the sequential and the given read of path: empty when nothing does.
+std::string Difference(const std::filesystem::path& path, const ParallelReadSettings& settings) {
+  VoxelVolume expectedVolume(kCellLimit);
+  VoxelVolume volume(kCellLimit);
+  const LoadResult expected = ReadVoxelText(path, expectedVolume, kSequential);
+  const LoadResult result = ReadVoxelText(path, volume, settings);
+  const std::string where = " (chunks of " + std::to_string(settings.chunkSize) + ", " +
+                            std::to_string(settings.threads) + " threads)";
+  if (result.ok != expected.ok || result.dimensionsRead != expected.dimensionsRead) {
+    return "flags" + where;
+  }
+  if (result.line != expected.line || result.column != expected.column ||
+      result.reason != expected.reason || result.Describe() != expected.Describe()) {
+    return "\"" + result.Describe() + "\" instead of \"" + expected.Describe() + "\"" + where;
+  }
+  if (volume.XDim() != expectedVolume.XDim() || volume.YDim() != expectedVolume.YDim() ||
+      volume.ZDim() != expectedVolume.ZDim()) {
+    return "sizes" + where;
+  }
+  const auto cells = volume.VoxelData();
+  const auto expectedCells = expectedVolume.VoxelData();
+  if (!std::equal(cells.begin(), cells.end(), expectedCells.begin(), expectedCells.end())) {
+    return "cells" + where;
+  }
+  return "";
+}
+
+// Reads path in chunks of every size in kChunkSizes, on one thread and on several.
+void ExpectSameAsSequential(const std::filesystem::path& path) {
+  for (const std::size_t chunkSize : kChunkSizes) {
+    for (const unsigned threads : {1u, 4u}) {
+      EXPECT_EQ(Difference(path, {0, chunkSize, threads}), "") << path.filename();
+    }
+  }
+}
+
+TEST(ParallelRead, EqualsTheSequentialReadOnTheEdgeCases) {
+  const voxloom::testing::TemporaryFolder folder;
+  for (const auto& c : voxloom::testing::kReadCases) {
+    ExpectSameAsSequential(folder.Write(c.name, c.text));
+  }
+}
+
+TEST(ParallelRead, EqualsTheSequentialReadOnTheFuzzSeeds) {
+  std::size_t seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(VOXLOOM_FUZZ_CORPUS)) {
+    ExpectSameAsSequential(entry.path());
+    ++seeds;
+  }
+  EXPECT_GT(seeds, 0u);
+}
+
+// How a generated text goes wrong.
+enum class Fault { kNone, kBadField, kCutShort, kJunkAfterTheLastValue };
+
+// A volume of the given sizes as text, its values and separators in every accepted form,
+// with the fault planted at a random place.
+std::string VolumeText(std::int32_t x, std::int32_t y, std::int32_t z, Fault fault,
+                       std::mt19937& random) {
+  static const char* const kOddValues[] = {"-7",      "+12",        "007",         "-0",
+                                           "9999999", "2147483647", "-2147483648", "0000000000012"};
+  static const char* const kSeparators[] = {
+      ",", ",", ",", "\n", "\n", "\r\n", "\r", " , ", "\t\n", ",\n", "\n\n\r\n", ",\r\n",
+      // Longer than a cut may move: the cut there fails and the sequential scanner takes over.
+      "                                                                         ,"};
+  static const char* const kBadFields[] = {"1.5", "x",   "",   "-",   "+",    "99999999999",
+                                           "1 2", "+ 4", "7x", "1e3", "\x01", ",,"};
+  auto pick = [&](const auto& choices) { return choices[random() % std::size(choices)]; };
+
+  std::vector<std::string> fields = {std::to_string(x), std::to_string(y), std::to_string(z)};
+  for (std::int64_t i = 0; i < std::int64_t{x} * y * z; ++i) {
+    fields.push_back(random() % 8 == 0 ? pick(kOddValues) : std::to_string(random() % 256));
+  }
+  if (fault == Fault::kBadField) {
+    fields[random() % fields.size()] = pick(kBadFields);
+  } else if (fault == Fault::kJunkAfterTheLastValue) {
+    fields.push_back(pick(kBadFields));
+  }
+  // Mostly the customary layout: a row of x values per line.
+  std::string text = random() % 10 == 0 ? "\xEF\xBB\xBF" : "";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) text += random() % 4 == 0 ? pick(kSeparators) : (i - 3) % x == 0 ? "\n" : ",";
+    text += fields[i];
+  }
+  if (random() % 2 == 0) text += "\n";
+  if (fault == Fault::kCutShort) text.resize(random() % text.size());
+  return text;
+}
+
+TEST(ParallelRead, EqualsTheSequentialReadOnRandomVolumesWithPlantedFaults) {
+  const voxloom::testing::TemporaryFolder folder;
+  std::mt19937 random(2024);
+  for (int i = 0; i < 300; ++i) {
+    const auto fault = static_cast<Fault>(i % 4);
+    const auto x = static_cast<std::int32_t>(1 + random() % 12);
+    const auto y = static_cast<std::int32_t>(1 + random() % 6);
+    const auto z = static_cast<std::int32_t>(1 + random() % 4);
+    const auto path = folder.Write("volume.txt", VolumeText(x, y, z, fault, random));
+    const ParallelReadSettings settings{0, 1 + random() % 200,
+                                        1 + static_cast<unsigned>(random() % 5)};
+    EXPECT_EQ(Difference(path, settings), "") << "volume " << i;
+  }
+}
+
+// Large enough for the default settings to take the parallel path, with chunks of their size.
+TEST(ParallelRead, EqualsTheSequentialReadOnLargeVolumesWithTheDefaultSettings) {
+  const voxloom::testing::TemporaryFolder folder;
+  std::mt19937 random(7);
+  for (const Fault fault :
+       {Fault::kNone, Fault::kBadField, Fault::kCutShort, Fault::kJunkAfterTheLastValue}) {
+    const std::string text = VolumeText(256, 128, 48, fault, random);
+    ASSERT_GT(text.size(), ParallelReadSettings().minimumFileSize);
+    EXPECT_EQ(Difference(folder.Write("large.txt", text), ParallelReadSettings()), "")
+        << "fault " << static_cast<int>(fault);
+  }
+}
+
+}  // namespace
+}  // namespace voxloom
