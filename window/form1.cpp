@@ -12,6 +12,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRect>
+#include <array>
+#include <cstddef>
 #include <filesystem>
 
 #include "core/df3_writer.h"
@@ -41,10 +43,11 @@ struct ControlPlace {
   QRect place;
 };
 
-// Indexed like the control arrays: 0..2 are x, y, z, 3 is the file row. Labels are placed
-// inside Frame1, the buttons in the client area.
+// The client area lies below the menu bar.
 constexpr QRect kClientArea = Twips(0, 0, 3255, 2055);
 constexpr QRect kFrame1Place = Twips(0, 0, 3255, 1695);
+// Indexed like the control arrays: 0..2 are x, y, z, 3 is the file row. Labels are placed
+// inside Frame1, the buttons in the client area.
 constexpr std::array<ControlPlace, 4> kLabel1Places{{
     {"X Dimension", Twips(240, 720, 1095, 255)},
     {"Y Dimension", Twips(240, 960, 1095, 255)},
@@ -80,12 +83,14 @@ std::filesystem::path ToFilesystemPath(const QString& path) {
 }  // namespace
 
 Form1::Form1() {
+  // The application's default font rather than one per control, so message boxes match.
   QFont font = QApplication::font();
   font.setPointSize(kDefaultPointSize);
   QApplication::setFont(font);
 
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Voxloom"));
+  // A title, a system menu and a close box only: no minimize or maximize button.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   BuildMenus();
