@@ -176,6 +176,8 @@ void Form1::LoadFile() {
   Label2[3]->setText(CD1.FileTitle);
   Label2[3]->setToolTip(InputPath);
   Command1[1]->setEnabled(true);
+  // The read blocks the event loop; paint the chosen name now so a long load shows its file.
+  repaint();
 
   LoadResult result;
   {
