@@ -1,9 +1,12 @@
 // Load + save of a generated volume in the customary layout (one row of x values per line,
-// values of 1 to 3 digits), against the straightforward iostream converter as a baseline.
-// Throughput is counted in bytes of input text.
+// values of 1 to 3 digits), against the straightforward iostream converter as a baseline,
+// on one core and on all of them. Throughput is counted in bytes of input text; each
+// conversion also reports its ratio to the baseline's throughput on the same volume, which
+// runs first.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,10 +26,11 @@ struct Sample {
   fs::path text;
   fs::path df3;
   std::int64_t textBytes = 0;
+  double baselineBytesPerSecond = 0;  // set once the baseline has run on this volume
 };
 
 // Writes the text of an x * y * z volume of random values once per size and run.
-const Sample& SampleOf(int x, int y, int z) {
+Sample& SampleOf(int x, int y, int z) {
   static std::map<std::string, Sample> samples;
   const std::string key = std::to_string(x) + "x" + std::to_string(y) + "x" + std::to_string(z);
   auto [it, fresh] = samples.try_emplace(key);
@@ -52,27 +56,45 @@ const Sample& SampleOf(int x, int y, int z) {
   return sample;
 }
 
+// Input megabytes per second of wall time over the iterations, as counters.
+void ReportThroughput(benchmark::State& state, const Sample& sample, double seconds) {
+  const double bytesPerSecond =
+      static_cast<double>(state.iterations() * sample.textBytes) / seconds;
+  state.SetBytesProcessed(state.iterations() * sample.textBytes);
+  state.counters["MB/s"] = bytesPerSecond / 1e6;
+  if (sample.baselineBytesPerSecond > 0) {
+    state.counters["x_naive"] = bytesPerSecond / sample.baselineBytesPerSecond;
+  }
+}
+
+// range(3): the reader's threads, 0 for one per hardware thread.
 void LoadAndSave(benchmark::State& state) {
-  const Sample& sample = SampleOf(static_cast<int>(state.range(0)),
-                                  static_cast<int>(state.range(1)),
-                                  static_cast<int>(state.range(2)));
+  Sample& sample = SampleOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                            static_cast<int>(state.range(2)));
+  voxloom::ParallelReadSettings settings;
+  settings.threads = static_cast<unsigned>(state.range(3));
+  state.SetLabel(settings.threads == 1 ? "one core" : "all cores");
+  double seconds = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     VoxelVolume volume;
-    if (!voxloom::ReadVoxelText(sample.text, volume).ok ||
+    if (!voxloom::ReadVoxelText(sample.text, volume, settings).ok ||
         !voxloom::WriteDf3(sample.df3, volume)) {
       state.SkipWithError("conversion failed");
       return;
     }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  state.SetBytesProcessed(state.iterations() * sample.textBytes);
+  ReportThroughput(state, sample, seconds);
 }
 
 // The converter anyone would write first: formatted extraction, one checked cell at a time.
 void NaiveBaseline(benchmark::State& state) {
-  const Sample& sample = SampleOf(static_cast<int>(state.range(0)),
-                                  static_cast<int>(state.range(1)),
-                                  static_cast<int>(state.range(2)));
+  Sample& sample = SampleOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                            static_cast<int>(state.range(2)));
+  double seconds = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     std::ifstream in(sample.text);
     int x = 0, y = 0, z = 0;
     in >> x;
@@ -100,16 +122,31 @@ void NaiveBaseline(benchmark::State& state) {
         for (int i = 0; i < x; ++i) out.put(static_cast<char>(*volume.GetCell(i, j, k)));
       }
     }
+    out.close();
     if (!in || !out) {
       state.SkipWithError("baseline conversion failed");
       return;
     }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  state.SetBytesProcessed(state.iterations() * sample.textBytes);
+  ReportThroughput(state, sample, seconds);
+  sample.baselineBytesPerSecond =
+      static_cast<double>(state.iterations() * sample.textBytes) / seconds;
 }
 
+// Each volume's baseline runs before its conversions, so that they can give their ratio.
 BENCHMARK(NaiveBaseline)->Args({256, 256, 256})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LoadAndSave)->Args({256, 256, 256})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadAndSave)
+    ->Args({256, 256, 256, 1})
+    ->Args({256, 256, 256, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(NaiveBaseline)->Args({512, 512, 256})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadAndSave)
+    ->Args({512, 512, 256, 1})
+    ->Args({512, 512, 256, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

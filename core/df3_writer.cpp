@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/kernel_hints.h"
+
 namespace voxloom {
 namespace {
 
@@ -62,6 +64,13 @@ fs::path FollowLinks(fs::path path) {
   return path;
 }
 
+// The length of the file: the header and one byte per declared cell. The sizes are known to
+// be non-negative once a header was built.
+std::uint64_t Df3FileSize(const Df3Header& header, const VoxelVolume& volume) {
+  const auto cells = [](std::int32_t size) { return static_cast<std::uint64_t>(size); };
+  return header.size() + cells(volume.XDim()) * cells(volume.YDim()) * cells(volume.ZDim());
+}
+
 // Replaces target by a complete new file, or leaves it exactly as it was.
 bool ReplaceFile(const fs::path& target, const Df3Header& header, const VoxelVolume& volume) {
   std::error_code error;
@@ -77,6 +86,8 @@ bool ReplaceFile(const fs::path& target, const Df3Header& header, const VoxelVol
       if (fs::exists(temporary, error)) continue;
       return false;
     }
+    // Reserved at once, the file is written and later freed faster than grown block by block.
+    ReserveFileSpace(file, Df3FileSize(header, volume));
     bool done = WriteAndClose(file, header, volume);
     if (done && fs::is_regular_file(existing)) {
       fs::permissions(temporary, existing.permissions(), error);

@@ -5,8 +5,24 @@
 
 #include "core/field_scanner.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VOXLOOM_HAS_AVX2_CLASSIFIER 1
+#endif
+
 namespace voxloom {
 namespace {
+
+constexpr std::ptrdiff_t kBlock = 64;
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
+
+// Bit i stands for byte i of a 64-byte block.
+struct BlockMasks {
+  std::uint64_t separators;  // commas and line-end bytes
+  std::uint64_t others;      // bytes that are neither a separator nor a digit
+};
 
 // Eight text bytes with the first in the lowest byte, whatever the machine's byte order.
 std::uint64_t LoadWord(const char* p) noexcept {
@@ -16,43 +32,112 @@ std::uint64_t LoadWord(const char* p) noexcept {
   return word;
 }
 
-// The number written by the first length digit values (0..9) in the bytes of x, most
-// significant first; length is 1..7. The digits are moved to the top so that the low bytes
-// become leading zeros, then combined in pairs, fours and eights.
-std::uint32_t DigitsValue(std::uint64_t x, unsigned length) noexcept {
-  x <<= 64 - 8 * length;
-  x = ((x & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
-  x = ((x & 0x00FF00FF00FF00FF) * 6553601) >> 16;
-  return static_cast<std::uint32_t>(((x & 0x0000FFFF0000FFFF) * 42949672960001) >> 32);
+// The top bit of every byte of word that is 0.
+std::uint64_t ZeroBytes(std::uint64_t word) noexcept {
+  return ~(((word & kLowBits) + kLowBits) | word) & kHighBits;
 }
 
-}  // namespace
+// One bit per byte from the bytes' top bits, byte i giving bit i.
+std::uint64_t GatherTopBits(std::uint64_t topBits) noexcept {
+  return (((topBits >> 7) & kEveryByte) * 0x0102040810204080) >> 56;
+}
 
-ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText, std::uint8_t* out) {
+BlockMasks ClassifyPortable(const char* block) noexcept {
+  BlockMasks masks{0, 0};
+  for (int i = 0; i < kBlock / 8; ++i) {
+    const std::uint64_t word = LoadWord(block + 8 * i);
+    const std::uint64_t values = word ^ (kEveryByte * '0');
+    const std::uint64_t digits = ~(((values & kLowBits) + kEveryByte * 0x76) | values) & kHighBits;
+    const std::uint64_t separators = ZeroBytes(word ^ (kEveryByte * ',')) |
+                                     ZeroBytes(word ^ (kEveryByte * '\n')) |
+                                     ZeroBytes(word ^ (kEveryByte * '\r'));
+    masks.separators |= GatherTopBits(separators) << (8 * i);
+    masks.others |= GatherTopBits(~(digits | separators) & kHighBits) << (8 * i);
+  }
+  return masks;
+}
+
+#ifdef VOXLOOM_HAS_AVX2_CLASSIFIER
+[[gnu::target("avx2")]] BlockMasks ClassifyAvx2(const char* block) noexcept {
+  BlockMasks masks{0, 0};
+  for (int half = 0; half < 2; ++half) {
+    const __m256i bytes =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * half));
+    const __m256i separators =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')),
+                                        _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))),
+                        _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')));
+    const __m256i values = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+    const __m256i digits =
+        _mm256_cmpeq_epi8(_mm256_min_epu8(values, _mm256_set1_epi8(9)), values);
+    const auto separatorBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(separators));
+    const auto digitBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(digits));
+    masks.separators |= std::uint64_t{separatorBits} << (32 * half);
+    masks.others |= std::uint64_t{~(separatorBits | digitBits)} << (32 * half);
+  }
+  return masks;
+}
+#endif
+
+// Four text bytes with the first in the lowest byte, whatever the machine's byte order.
+std::uint32_t LoadQuad(const char* p) noexcept {
+  std::uint32_t quad = 0;
+  std::memcpy(&quad, p, sizeof quad);
+  if constexpr (std::endian::native == std::endian::big) quad = __builtin_bswap32(quad);
+  return quad;
+}
+
+// The cell value of the number written by the first length digits of quad (text order),
+// length 1..4. The digits are moved to the top so that the low bytes become leading zeros,
+// then combined in pairs and the pairs in one.
+std::uint8_t DigitsCellValue(std::uint32_t quad, unsigned length) noexcept {
+  std::uint32_t x = (quad ^ 0x30303030u) << (32 - 8 * length);
+  x = (x * 10 + (x >> 8)) & 0x00FF00FFu;
+  x = (x * 100 + (x >> 16)) & 0xFFFFu;
+  return static_cast<std::uint8_t>(x > 255 ? 255 : x);
+}
+
+// Parses the bare short fields of the block at p that come before its first unusual byte.
+// Returns how many bytes were consumed (always whole fields with their separators) and
+// whether the field at the new place needs FieldScanner.
+template <BlockMasks (*Classify)(const char*) noexcept>
+[[gnu::always_inline]] inline std::ptrdiff_t ParseBlock(const char* p, std::uint8_t*& out,
+                                                        bool& unusual) noexcept {
+  const BlockMasks masks = Classify(p);
+  // Only the separators below the lowest unusual byte close fields known to be bare digits.
+  std::uint64_t separators = masks.separators & ~masks.others & (masks.others - 1);
+  unsigned fieldStart = 0;
+  while (separators != 0) {
+    const auto end = static_cast<unsigned>(std::countr_zero(separators));
+    separators &= separators - 1;
+    const unsigned length = end - fieldStart;
+    if (length - 1 >= 4) [[unlikely]] {
+      // A long field, or an empty one before a comma; an empty one before a line end is none.
+      if (length != 0 || p[end] == ',') {
+        unusual = true;
+        return fieldStart;
+      }
+    } else {
+      *out++ = DigitsCellValue(LoadQuad(p + fieldStart), length);
+    }
+    fieldStart = end + 1;
+  }
+  unusual = fieldStart == 0;
+  return fieldStart;
+}
+
+template <BlockMasks (*Classify)(const char*) noexcept>
+[[gnu::always_inline]] inline ParsedRun ParseFields(const char* begin, const char* end,
+                                                    bool endsText, std::uint8_t* out) noexcept {
   std::uint8_t* const first = out;
   auto written = [&] { return static_cast<std::size_t>(out - first); };
   const char* p = begin;
   while (p < end) {
-    const char c = *p;
-    // Line ends between fields separate like one.
-    if (c == '\n' || c == '\r') {
-      ++p;
-      continue;
+    if (end - p >= kBlock) {
+      bool unusual = false;
+      p += ParseBlock<Classify>(p, out, unusual);
+      if (!unusual) continue;
     }
-    const bool negative = c == '-';
-    const char* const digits = p + (negative || c == '+');
-    const std::uint64_t values = LoadWord(digits) ^ 0x3030303030303030;
-    // A byte's top bit is set unless it held a digit.
-    const std::uint64_t nonDigits =
-        (((values & 0x7F7F7F7F7F7F7F7F) + 0x7676767676767676) | values) & 0x8080808080808080;
-    const auto length = static_cast<unsigned>(std::countr_zero(nonDigits)) / 8;
-    if (length - 1 < 7 && digits + length < end && FieldScanner::IsSeparator(digits[length])) {
-      const std::uint32_t value = DigitsValue(values, length);
-      *out++ = negative ? 0 : value > 255 ? 255 : static_cast<std::uint8_t>(value);
-      p = digits + length + 1;
-      continue;
-    }
-
     FieldScanner scanner;
     auto sink = [&](std::int32_t value, std::uint64_t) {
       *out++ = ClampToCell(value);
@@ -65,11 +150,44 @@ ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText, std
         break;
       case FieldScanner::Stop::kBadField:
         return {written(), false};
-      case FieldScanner::Stop::kNeedInput:
-        return {written(), !endsText || scanner.Finish(sink) != FieldScanner::Stop::kBadField};
+      case FieldScanner::Stop::kNeedInput: {
+        const bool whole = !endsText || scanner.Finish(sink) != FieldScanner::Stop::kBadField;
+        return {written(), whole};
+      }
     }
   }
   return {written(), true};
+}
+
+ParsedRun ParsePortable(const char* begin, const char* end, bool endsText,
+                        std::uint8_t* out) noexcept {
+  return ParseFields<ClassifyPortable>(begin, end, endsText, out);
+}
+
+#ifdef VOXLOOM_HAS_AVX2_CLASSIFIER
+[[gnu::target("avx2")]] ParsedRun ParseAvx2(const char* begin, const char* end, bool endsText,
+                                            std::uint8_t* out) noexcept {
+  return ParseFields<ClassifyAvx2>(begin, end, endsText, out);
+}
+#endif
+
+}  // namespace
+
+ByteClassifier FastestByteClassifier() noexcept {
+#ifdef VOXLOOM_HAS_AVX2_CLASSIFIER
+  if (__builtin_cpu_supports("avx2")) return ByteClassifier::kAvx2;
+#endif
+  return ByteClassifier::kPortable;
+}
+
+ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText, std::uint8_t* out,
+                          ByteClassifier classifier) {
+#ifdef VOXLOOM_HAS_AVX2_CLASSIFIER
+  if (classifier == ByteClassifier::kAvx2) return ParseAvx2(begin, end, endsText, out);
+#else
+  static_cast<void>(classifier);
+#endif
+  return ParsePortable(begin, end, endsText, out);
 }
 
 }  // namespace voxloom

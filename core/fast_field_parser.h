@@ -13,6 +13,13 @@ constexpr std::uint8_t ClampToCell(std::int32_t value) noexcept {
   return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
+// How ParseCellValues finds the separators and digits of 64 bytes at a time: with portable
+// 64-bit word arithmetic, or with the processor's AVX2 vector instructions.
+enum class ByteClassifier : std::uint8_t { kPortable, kAvx2 };
+
+// The fastest classifier the processor running this supports.
+ByteClassifier FastestByteClassifier() noexcept;
+
 // How far ParseCellValues got.
 struct ParsedRun {
   std::size_t values = 0;  // cell values written, in text order
@@ -24,10 +31,13 @@ struct ParsedRun {
 // start (the start of the values, or right after a comma or line end). endsText says the text
 // ends at end, which then closes a last field; otherwise end must follow a separator.
 //
-// A field of one to seven digits with an optional sign, followed by its separator, is parsed
-// eight bytes at a time without a branch on its length; anything else (blanks, an empty or a
-// long field, text) goes through FieldScanner for that one field. out needs room for
-// (end - begin) / 2 + 1 values, and kParsePadding bytes after end must be readable.
-ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText, std::uint8_t* out);
+// The separators of 64 bytes at a time are found first, so that fields of one to seven bare
+// digits are cut and converted without a branch on their length or a wait on the field before;
+// anything else (a sign, blanks, an empty or a long field, text, the last 64 bytes) goes
+// through FieldScanner one field at a time. out needs room for (end - begin) / 2 + 1 values,
+// and kParsePadding bytes after end must be readable. The classifier must be one the
+// processor supports; it changes only the speed.
+ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText, std::uint8_t* out,
+                          ByteClassifier classifier);
 
 }  // namespace voxloom

@@ -12,7 +12,7 @@ struct ParallelReadSettings {
   std::uint64_t minimumFileSize = std::uint64_t{4} << 20;
   // Bytes of text in one piece of work (at most kMaxChunkSize); each thread holds about one
   // and a half pieces in memory.
-  std::size_t chunkSize = std::size_t{1} << 20;
+  std::size_t chunkSize = std::size_t{256} << 10;
   // Threads reading at once, the calling one included; 0 means one per hardware thread.
   unsigned threads = 0;
 };

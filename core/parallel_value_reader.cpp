@@ -115,7 +115,8 @@ class ChunkedRead {
     std::optional<std::size_t> end = size;
     if (!last) end = AfterSeparator(text, chunkSize_, size);
     if (!start || !end) return parsed;
-    parsed.run = ParseCellValues(text + *start, text + *end, last, buffers.values.get());
+    parsed.run =
+        ParseCellValues(text + *start, text + *end, last, buffers.values.get(), classifier_);
     parsed.endOffset = from + *end;
     return parsed;
   }
@@ -156,6 +157,7 @@ class ChunkedRead {
   const std::size_t chunkSize_;
   const std::size_t cutSearch_;
   const std::size_t chunkCount_;
+  const ByteClassifier classifier_ = FastestByteClassifier();
 
   std::mutex mutex_;
   std::condition_variable turn_;

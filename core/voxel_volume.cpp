@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/kernel_hints.h"
+
 namespace voxloom {
 
 std::optional<std::size_t> CellCount(std::int32_t x, std::int32_t y, std::int32_t z) noexcept {
@@ -37,6 +39,7 @@ bool VoxelVolume::Resize(std::int32_t x, std::int32_t y, std::int32_t z) noexcep
   std::unique_ptr<std::uint8_t, FreeBlock> block(
       static_cast<std::uint8_t*>(std::calloc(*count, 1)));
   if (!block) return false;
+  AdviseHugePages(block.get(), *count);
   block_ = std::move(block);
   extentX_ = x;
   extentY_ = y;
