@@ -1,20 +1,17 @@
 #include "tests/test_files.h"
 
+#include <stdlib.h>
+
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <stdexcept>
 
 namespace voxloom::testing {
 
 TemporaryFolder::TemporaryFolder() {
-  std::random_device entropy;
-  const auto base = std::filesystem::temp_directory_path();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    path_ = base / ("voxloom-test-" + std::to_string(entropy()));
-    if (std::filesystem::create_directory(path_)) return;
-  }
-  throw std::runtime_error("no temporary folder could be made");
+  std::string name = (std::filesystem::temp_directory_path() / "voxloom-test-XXXXXX").string();
+  if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("no temporary folder: " + name);
+  path_ = name;
 }
 
 TemporaryFolder::~TemporaryFolder() {
@@ -29,9 +26,14 @@ std::filesystem::path TemporaryFolder::Write(const std::string& name,
   return path;
 }
 
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  const std::string text = ReadText(path);
+  return {text.begin(), text.end()};
 }
 
 }  // namespace voxloom::testing

@@ -23,6 +23,8 @@ class TemporaryFolder {
   std::filesystem::path path_;
 };
 
+// The whole of a file, empty when it cannot be read.
+std::string ReadText(const std::filesystem::path& path);
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 
 }  // namespace voxloom::testing

@@ -14,7 +14,7 @@
 
 #include "povray/child_process.h"
 #include "povray/df3_render.h"
-#include "povray/scratch_directory.h"
+#include "tests/test_files.h"
 
 namespace voxloom {
 namespace {
@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::ChildProcess;
 using test_support::ProcessResult;
-using test_support::ReadWholeFile;
+using testing::ReadText;
 using test_support::RunProcess;
 
 constexpr auto kWindowWait = 15s;
@@ -40,7 +40,6 @@ const std::vector<unsigned char> kExampleDf3 = {
 class KeyboardJourney : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(scratch_.Path().empty());
     const char* deb = std::getenv("VOXLOOM_DEB");
     ASSERT_NE(deb, nullptr) << "VOXLOOM_DEB names the package under test";
     const std::filesystem::path root = scratch_.Path() / "root";
@@ -50,13 +49,13 @@ class KeyboardJourney : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::exists(program_));
 
     StartDisplay();
-    ASSERT_FALSE(environment_.empty()) << ReadWholeFile(scratch_.Path() / "xvfb.log");
+    ASSERT_FALSE(environment_.empty()) << ReadText(scratch_.Path() / "xvfb.log");
     // Openbox gives each new window the focus, as a desktop would.
     windowManager_ = ChildProcess::Start({"openbox", "--sm-disable"},
                                          scratch_.Path() / "openbox.log", environment_);
     ASSERT_TRUE(windowManager_);
     ASSERT_TRUE(Poll([&] { return Xdotool({"get_num_desktops"}).exitStatus == 0; }))
-        << ReadWholeFile(scratch_.Path() / "openbox.log");
+        << ReadText(scratch_.Path() / "openbox.log");
   }
 
   // Starts Xvfb on a display it picks itself; it prints the number once it accepts clients.
@@ -67,7 +66,7 @@ class KeyboardJourney : public ::testing::Test {
     if (!display_) return;
     std::string number;
     Poll([&] {
-      std::istringstream lines(ReadWholeFile(log));
+      std::istringstream lines(ReadText(log));
       for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
           number = line;
@@ -155,13 +154,13 @@ class KeyboardJourney : public ::testing::Test {
                                        environment_);
     ASSERT_TRUE(running_);
     mainWindow_ = WaitForWindow("Voxloom");
-    ASSERT_FALSE(mainWindow_.empty()) << ReadWholeFile(scratch_.Path() / "voxloom.log");
+    ASSERT_FALSE(mainWindow_.empty()) << ReadText(scratch_.Path() / "voxloom.log");
   }
 
   void QuitProgram() {
     Press(mainWindow_, "ctrl+q");
     EXPECT_EQ(running_->WaitForExit(kWindowWait), 0)
-        << ReadWholeFile(scratch_.Path() / "voxloom.log");
+        << ReadText(scratch_.Path() / "voxloom.log");
   }
 
   std::filesystem::path Write(const std::string& name, const std::string& text) const {
@@ -180,7 +179,7 @@ class KeyboardJourney : public ::testing::Test {
               20);
   }
 
-  test_support::ScratchDirectory scratch_;
+  testing::TemporaryFolder scratch_;
   std::filesystem::path program_;
   std::vector<std::string> environment_;
   // Declared in start order, so that they are killed in the reverse order.
@@ -201,7 +200,7 @@ TEST_F(KeyboardJourney, LoadsSavesAndQuits) {
   ASSERT_NO_FATAL_FAILURE(AcknowledgeMessage("File Saved! expected"));
   QuitProgram();
 
-  const std::string saved = ReadWholeFile(output);
+  const std::string saved = ReadText(output);
   EXPECT_EQ(std::vector<unsigned char>(saved.begin(), saved.end()), kExampleDf3);
   ExpectPovrayAccepts(output);
 }
@@ -228,7 +227,7 @@ TEST_F(KeyboardJourney, ReportsABrokenFileThenSavesWhatWasRead) {
 
   std::vector<unsigned char> expected = kExampleDf3;
   expected.back() = 0;
-  const std::string saved = ReadWholeFile(output);
+  const std::string saved = ReadText(output);
   EXPECT_EQ(std::vector<unsigned char>(saved.begin(), saved.end()), expected);
   ExpectPovrayAccepts(output);
 }

@@ -1,5 +1,7 @@
 #include "povray/child_process.h"
 
+#include "tests/test_files.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,8 +9,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 extern char** environ;
@@ -37,11 +37,6 @@ std::vector<char*> MakeArgumentArray(std::vector<std::string>& strings) {
 }
 
 }  // namespace
-
-std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::optional<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argv,
                                                 const std::filesystem::path& outputFile,
@@ -124,7 +119,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
   if (std::optional<ChildProcess> child = ChildProcess::Start(argv, outputName, extraEnv)) {
     result.exitStatus = child->WaitForExit(timeout);
   }
-  result.output = ReadWholeFile(outputName);
+  result.output = testing::ReadText(outputName);
   std::filesystem::remove(outputName);
   return result;
 }

@@ -46,9 +46,6 @@ struct ProcessResult {
   std::string output;
 };
 
-// The whole of a file such as a program's output, empty when it cannot be read.
-std::string ReadWholeFile(const std::filesystem::path& path);
-
 // Runs argv to its end, killing it after timeout.
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
                          const std::vector<std::string>& extraEnv = {});

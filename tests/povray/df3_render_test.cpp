@@ -11,7 +11,7 @@
 #include "core/voxel_text_reader.h"
 #include "core/voxel_volume.h"
 #include "povray/df3_render.h"
-#include "povray/scratch_directory.h"
+#include "tests/test_files.h"
 
 namespace voxloom {
 namespace {
@@ -29,7 +29,6 @@ constexpr int kImageMiddle = kRenderHeight / 2;
 
 class PovrayRender : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_FALSE(scratch_.Path().empty()); }
 
   std::filesystem::path Df3Path() const { return scratch_.Path() / "volume.df3"; }
 
@@ -41,7 +40,7 @@ class PovrayRender : public ::testing::Test {
     return outcome;
   }
 
-  test_support::ScratchDirectory scratch_;
+  testing::TemporaryFolder scratch_;
 };
 
 TEST_F(PovrayRender, ShowsTheConvertedExampleInsideTheUnitBoxOnly) {
