@@ -56,15 +56,13 @@ Sample& SampleOf(int x, int y, int z) {
   return sample;
 }
 
-// Input megabytes per second of wall time over the iterations, as counters.
-void ReportThroughput(benchmark::State& state, const Sample& sample, double seconds) {
+// Reports input megabytes per second of wall time over the iterations; returns bytes per second.
+double ReportThroughput(benchmark::State& state, const Sample& sample, double seconds) {
   const double bytesPerSecond =
       static_cast<double>(state.iterations() * sample.textBytes) / seconds;
   state.SetBytesProcessed(state.iterations() * sample.textBytes);
   state.counters["MB/s"] = bytesPerSecond / 1e6;
-  if (sample.baselineBytesPerSecond > 0) {
-    state.counters["x_naive"] = bytesPerSecond / sample.baselineBytesPerSecond;
-  }
+  return bytesPerSecond;
 }
 
 // range(3): the reader's threads, 0 for one per hardware thread.
@@ -85,7 +83,10 @@ void LoadAndSave(benchmark::State& state) {
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  ReportThroughput(state, sample, seconds);
+  const double bytesPerSecond = ReportThroughput(state, sample, seconds);
+  if (sample.baselineBytesPerSecond > 0) {
+    state.counters["x_naive"] = bytesPerSecond / sample.baselineBytesPerSecond;
+  }
 }
 
 // The converter anyone would write first: formatted extraction, one checked cell at a time.
@@ -129,22 +130,31 @@ void NaiveBaseline(benchmark::State& state) {
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  ReportThroughput(state, sample, seconds);
-  sample.baselineBytesPerSecond =
-      static_cast<double>(state.iterations() * sample.textBytes) / seconds;
+  sample.baselineBytesPerSecond = ReportThroughput(state, sample, seconds);
 }
 
-// Each volume's baseline runs before its conversions, so that they can give their ratio.
-BENCHMARK(NaiveBaseline)->Args({256, 256, 256})->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each volume's baseline runs before its conversions, so that they can give their ratio; two
+// seconds of each keep a busy machine's noise out of the means.
+BENCHMARK(NaiveBaseline)
+    ->Args({256, 256, 256})
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(LoadAndSave)
     ->Args({256, 256, 256, 1})
     ->Args({256, 256, 256, 0})
+    ->MinTime(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(NaiveBaseline)->Args({512, 512, 256})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NaiveBaseline)
+    ->Args({512, 512, 256})
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(LoadAndSave)
     ->Args({512, 512, 256, 1})
     ->Args({512, 512, 256, 0})
+    ->MinTime(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
