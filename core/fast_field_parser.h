@@ -31,7 +31,7 @@ struct ParsedRun {
 // start (the start of the values, or right after a comma or line end). endsText says the text
 // ends at end, which then closes a last field; otherwise end must follow a separator.
 //
-// The separators of 64 bytes at a time are found first, so that fields of one to seven bare
+// The separators of 64 bytes at a time are found first, so that fields of one to four bare
 // digits are cut and converted without a branch on their length or a wait on the field before;
 // anything else (a sign, blanks, an empty or a long field, text, the last 64 bytes) goes
 // through FieldScanner one field at a time. out needs room for (end - begin) / 2 + 1 values,

@@ -60,8 +60,8 @@ class ChunkedRead {
   }
   std::size_t ValueBufferSize() const noexcept { return (chunkSize_ + cutSearch_) / 2 + 1; }
 
-  // The most chunks worth reading at once: beyond them the last cell's field lies before the
-  // chunk that a thread would take next.
+  // The most chunks ever read at once: as many as it takes, at their densest, to hold every
+  // cell (see IsNeeded), and no more than there are.
   std::size_t ChunksNeededAtMost() const noexcept {
     return std::min(chunkCount_, (cells_.size() + ValueBufferSize() - 1) / ValueBufferSize());
   }
@@ -168,9 +168,9 @@ class ChunkedRead {
   std::uint64_t resumeOffset_;
 };
 
-unsigned ThreadCount(unsigned wanted, std::size_t chunkCount) noexcept {
+unsigned ThreadCount(unsigned wanted, std::size_t chunksAtOnce) noexcept {
   if (wanted == 0) wanted = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::min<std::size_t>(wanted, chunkCount));
+  return static_cast<unsigned>(std::min<std::size_t>(wanted, chunksAtOnce));
 }
 
 }  // namespace

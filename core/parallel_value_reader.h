@@ -24,12 +24,13 @@ struct ParallelReadProgress {
 // cells.
 //
 // It stores only what FieldScanner would store, and stops short at the first chunk that does
-// not parse cleanly before the last cell (a refused or unusual field near a cut, a read
-// error, the end of the text), so that going on from resumeOffset with FieldScanner gives the
+// not parse cleanly before the last cell (a refused field, a cut that finds no separator
+// near its place, a read error, the end of the text), so that going on from resumeOffset with FieldScanner gives the
 // sequential outcome exactly, the failure's place and reason included. Nothing after the last
-// cell's field is judged; threads still busy then may have read up to one chunk each beyond
-// it. Threads are started and joined inside the call; when none can be started, the calling
-// thread does all the work. Never throws.
+// cell's field is judged, and a chunk is only read while the chunks before it cannot hold every
+// cell, so the text after that field is read only to the end of its chunk. Threads are started
+// and joined inside the call; when none can be started, the calling thread does all the work.
+// Never throws.
 ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
                                           std::uint64_t fileSize, std::span<std::uint8_t> cells,
                                           const ParallelReadSettings& settings) noexcept;
