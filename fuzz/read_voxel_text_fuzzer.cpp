@@ -1,10 +1,13 @@
 // Feeds arbitrary bytes to the reader the way a file reaches it (written to disk, then read),
-// and saves whatever was loaded, so both formats' code paths see every input.
+// once on one thread and once split into tiny chunks over several, and traps on any difference
+// between the two; then saves what was loaded, so the writer sees every input too.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -13,8 +16,13 @@
 
 namespace {
 
+using voxloom::LoadResult;
+using voxloom::ParallelReadSettings;
+using voxloom::VoxelVolume;
+
 // Keeps the fuzzer's memory small: sizes beyond it fail the way an allocation failure does.
 constexpr std::size_t kFuzzCellLimit = std::size_t{1} << 22;
+constexpr ParallelReadSettings kSequential{std::numeric_limits<std::uint64_t>::max(), 1, 1};
 
 // The one file every input is written to, removed when the process ends.
 struct ScratchFile {
@@ -31,6 +39,16 @@ const std::filesystem::path& InputPath() {
   return file.path;
 }
 
+bool SameOutcome(const LoadResult& a, const VoxelVolume& volumeA, const LoadResult& b,
+                 const VoxelVolume& volumeB) {
+  const auto cellsA = volumeA.VoxelData();
+  const auto cellsB = volumeB.VoxelData();
+  return a.ok == b.ok && a.dimensionsRead == b.dimensionsRead && a.line == b.line &&
+         a.column == b.column && a.reason == b.reason && volumeA.XDim() == volumeB.XDim() &&
+         volumeA.YDim() == volumeB.YDim() && volumeA.ZDim() == volumeB.ZDim() &&
+         std::equal(cellsA.begin(), cellsA.end(), cellsB.begin(), cellsB.end());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -39,12 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
   if (std::fclose(file) != 0 || !written) return 0;
 
-  voxloom::VoxelVolume volume(kFuzzCellLimit);
-  const voxloom::LoadResult result = voxloom::ReadVoxelText(InputPath(), volume);
-  if (result.ok == result.reason.empty()) {
-    voxloom::WriteDf3("/dev/null", volume);
-  } else {
-    __builtin_trap();  // a failure must always say why, and success never carries a reason
-  }
+  VoxelVolume volume(kFuzzCellLimit);
+  const LoadResult result = voxloom::ReadVoxelText(InputPath(), volume, kSequential);
+  // A failure must always say why, and success never carries a reason.
+  if (result.ok != result.reason.empty()) __builtin_trap();
+
+  // Chunk sizes from 1 byte up, taken from the input so that the fuzzer explores the cuts.
+  const std::size_t chunkSize = 1 + (size == 0 ? 0u : data[size - 1] % 97u);
+  const ParallelReadSettings split{0, chunkSize, 3};
+  VoxelVolume splitVolume(kFuzzCellLimit);
+  const LoadResult splitResult = voxloom::ReadVoxelText(InputPath(), splitVolume, split);
+  if (!SameOutcome(result, volume, splitResult, splitVolume)) __builtin_trap();
+
+  voxloom::WriteDf3("/dev/null", volume);
   return 0;
 }
