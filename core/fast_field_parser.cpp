@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/digit_quad.h"
 #include "core/field_scanner.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -79,22 +80,10 @@ BlockMasks ClassifyPortable(const char* block) noexcept {
 }
 #endif
 
-// Four text bytes with the first in the lowest byte, whatever the machine's byte order.
-std::uint32_t LoadQuad(const char* p) noexcept {
-  std::uint32_t quad = 0;
-  std::memcpy(&quad, p, sizeof quad);
-  if constexpr (std::endian::native == std::endian::big) quad = __builtin_bswap32(quad);
-  return quad;
-}
-
-// The cell value of the number written by the first length digits of quad (text order),
-// length 1..4. The digits are moved to the top so that the low bytes become leading zeros,
-// then combined in pairs and the pairs in one.
+// The cell value of the number written by the first length digits of quad, length 1..4.
 std::uint8_t DigitsCellValue(std::uint32_t quad, unsigned length) noexcept {
-  std::uint32_t x = (quad ^ 0x30303030u) << (32 - 8 * length);
-  x = (x * 10 + (x >> 8)) & 0x00FF00FFu;
-  x = (x * 100 + (x >> 16)) & 0xFFFFu;
-  return static_cast<std::uint8_t>(x > 255 ? 255 : x);
+  const std::uint32_t value = QuadDigitsValue(quad, length);
+  return static_cast<std::uint8_t>(value > 255 ? 255 : value);
 }
 
 // Parses the bare short fields of the block at p that come before its first unusual byte.

@@ -2,7 +2,8 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
+
+#include "core/digit_quad.h"
 
 namespace voxloom {
 
@@ -101,20 +102,15 @@ FieldScanner::Outcome FieldScanner::Scan(const char* begin, const char* end,
   while (p < end) {
     // The common field, one to three digits and its separator, parsed without the state
     // machine; it needs that many bytes ahead so that it never looks past the buffer.
-    if (std::endian::native == std::endian::little && phase_ == Phase::kBetween) {
+    if (phase_ == Phase::kBetween) {
       while (end - p >= kLookahead) {
         // Four bytes at once: the number of leading digits, then their value, with no branch
         // on the field's length.
-        std::uint32_t word;
-        std::memcpy(&word, p, sizeof word);
-        const std::uint32_t digits = word ^ 0x30303030u;
-        const std::uint32_t notDigit =
-            (((digits & 0x7F7F7F7Fu) + 0x76767676u) | digits) & 0x80808080u;
+        const std::uint32_t quad = LoadQuad(p);
+        const std::uint32_t notDigit = NonDigitBytes(quad);
         if (notDigit == 0 || (notDigit & 0x80u) != 0) break;
-        const int length = std::countr_zero(notDigit) / 8;
-        std::uint32_t value = digits << (8 * (4 - length));
-        value = (value * 10 + (value >> 8)) & 0x00FF00FFu;
-        value = (value * 100 + (value >> 16)) & 0xFFFFu;
+        const auto length = static_cast<unsigned>(std::countr_zero(notDigit)) / 8;
+        const std::uint32_t value = QuadDigitsValue(quad, length);
         if (!IsSeparator(p[length])) break;
         const std::uint64_t fieldOffset = at(p);
         p += length + 1;
