@@ -4,7 +4,7 @@
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.voxloom.voxloom"));
+  QGuiApplication::setDesktopFileName(QStringLiteral(VOXLOOM_APP_ID));
   voxloom::Form1 form;
   form.show();
   return QApplication::exec();
