@@ -13,6 +13,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <system_error>
 
 #include "core/df3_writer.h"
 #include "core/voxel_text_reader.h"
@@ -22,7 +23,18 @@ namespace {
 namespace fs = std::filesystem;
 using voxloom::VoxelVolume;
 
+// A generated volume's text and the df3 made from it, both removed when the run ends: the
+// large ones take hundreds of megabytes.
 struct Sample {
+  Sample() = default;
+  Sample(const Sample&) = delete;
+  Sample& operator=(const Sample&) = delete;
+  ~Sample() {
+    std::error_code ignored;
+    fs::remove(text, ignored);
+    fs::remove(df3, ignored);
+  }
+
   fs::path text;
   fs::path df3;
   std::int64_t textBytes = 0;
