@@ -89,7 +89,7 @@ void LoadAndSave(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     VoxelVolume volume;
     if (!voxloom::ReadVoxelText(sample.text, volume, settings).ok ||
-        !voxloom::WriteDf3(sample.df3, volume)) {
+        !voxloom::WriteDf3(sample.df3, volume).ok) {
       state.SkipWithError("conversion failed");
       return;
     }

@@ -1,12 +1,14 @@
 #include "core/df3_writer.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <system_error>
 
-#include "core/kernel_hints.h"
+#include "core/detail/kernel_hints.h"
 
 namespace voxloom {
 namespace {
@@ -17,6 +19,27 @@ constexpr std::int32_t kMaxDf3Size = 65535;
 // Deeper chains than this are loops, as the kernel also judges.
 constexpr int kMaxLinkHops = 40;
 constexpr int kTemporaryNameAttempts = 16;
+
+SaveResult Failed(SaveFailure failure, std::string reason) {
+  return {false, failure, std::move(reason)};
+}
+
+// The failure the system's error number stands for, with its own text after what was tried.
+SaveResult FailedWithErrno(const std::string& what, int error) {
+  SaveFailure failure = SaveFailure::kNotWritable;
+  switch (error) {
+    case ENOENT: failure = SaveFailure::kFolderMissing; break;
+    case EACCES:
+    case EPERM: failure = SaveFailure::kPermissionDenied; break;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: failure = SaveFailure::kDiskFull; break;
+    case EROFS: failure = SaveFailure::kReadOnly; break;
+    case ELOOP: failure = SaveFailure::kLinkLoop; break;
+    default: break;
+  }
+  return Failed(failure, what + ": " + std::strerror(error));
+}
 
 // True when every cell the sizes declare lies inside the grid.
 bool GridHoldsDeclaredCells(const VoxelVolume& volume) {
@@ -103,6 +126,21 @@ bool ReplaceFile(const fs::path& target, const Df3Header& header, const VoxelVol
   return false;
 }
 
+// The header, or why the volume cannot be written at all.
+SaveResult CheckWritable(const VoxelVolume& volume, std::optional<Df3Header>& header) {
+  header = MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim());
+  if (!header) {
+    return Failed(SaveFailure::kSizeOutOfRange, "a size of " + std::to_string(volume.XDim()) +
+                                                    " x " + std::to_string(volume.YDim()) +
+                                                    " x " + std::to_string(volume.ZDim()) +
+                                                    " lies outside 0..65535");
+  }
+  if (!GridHoldsDeclaredCells(volume)) {
+    return Failed(SaveFailure::kGridMismatch, "the sizes do not match the cells held");
+  }
+  return {true, SaveFailure::kNone, {}};
+}
+
 bool Write(const fs::path& path, const VoxelVolume& volume) {
   const std::optional<Df3Header> header =
       MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim());
@@ -132,13 +170,25 @@ std::optional<Df3Header> MakeDf3Header(std::int32_t x, std::int32_t y, std::int3
   return header;
 }
 
-bool WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume) {
+SaveResult WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume) {
+  std::optional<Df3Header> header;
+  if (SaveResult checked = CheckWritable(volume, header); !checked.ok) return checked;
   try {
-    return Write(path, volume);
+    errno = 0;
+    if (Write(path, volume)) return {true, SaveFailure::kNone, {}};
+    return FailedWithErrno("cannot write " + path.string(), errno != 0 ? errno : EIO);
   } catch (const std::exception&) {
     // Path arithmetic and random_device may throw; a save that cannot be made simply fails.
-    return false;
+    return Failed(SaveFailure::kNotWritable, "cannot write " + path.string());
   }
+}
+
+SaveResult WriteDf3(std::FILE* stream, const VoxelVolume& volume) {
+  std::optional<Df3Header> header;
+  if (SaveResult checked = CheckWritable(volume, header); !checked.ok) return checked;
+  errno = 0;
+  if (WriteContents(stream, *header, volume)) return {true, SaveFailure::kNone, {}};
+  return FailedWithErrno("cannot write the output", errno != 0 ? errno : EIO);
 }
 
 }  // namespace voxloom

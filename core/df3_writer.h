@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "core/voxel_volume.h"
 
@@ -15,6 +17,28 @@ using Df3Header = std::array<std::uint8_t, 6>;
 
 // The header for the given sizes, or nothing when a size lies outside 0..65535.
 std::optional<Df3Header> MakeDf3Header(std::int32_t x, std::int32_t y, std::int32_t z) noexcept;
+
+// Why a save failed, for programs to test.
+enum class SaveFailure : std::uint8_t {
+  kNone,              // the save succeeded
+  kSizeOutOfRange,    // a size lies outside 0..65535
+  kGridMismatch,      // the declared cells do not all lie inside the grid
+  kFolderMissing,     // the folder of the path does not exist
+  kPermissionDenied,  // the system refused access to the file or its folder
+  kDiskFull,          // no space left, or the file-size limit reached (ENOSPC, EFBIG, EDQUOT)
+  kReadOnly,          // the file system is mounted read-only
+  kLinkLoop,          // the path's symbolic links loop
+  kNotWritable,       // any other failure to create, write, sync or rename
+};
+
+// The outcome of WriteDf3.
+struct SaveResult {
+  bool ok = false;
+  SaveFailure failure = SaveFailure::kNone;
+  // Why, in a few plain words that carry the system's own error text, e.g. "cannot create
+  // /data/cloud.df3: Permission denied". Empty when ok.
+  std::string reason;
+};
 
 // Writes volume as a df3 file: the header of XDim, YDim, ZDim, then one byte per cell in
 // CellIndex order, 6 + XDim * YDim * ZDim bytes in all.
@@ -28,6 +52,10 @@ std::optional<Df3Header> MakeDf3Header(std::int32_t x, std::int32_t y, std::int3
 // was, or absent. A symbolic link is followed and kept; a replaced file keeps its permission
 // bits. A target that exists and is not a regular file (a device, a FIFO) is written directly.
 // No exception escapes.
-bool WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume);
+SaveResult WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume);
+
+// Writes the same bytes to an open stream (standard output, say) and flushes it; the stream is
+// left open. Fails, writing nothing, on the same size checks as above.
+SaveResult WriteDf3(std::FILE* stream, const VoxelVolume& volume);
 
 }  // namespace voxloom

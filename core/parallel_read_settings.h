@@ -2,11 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace voxloom {
 
-// When and how ReadVoxelText spreads a file's values over threads. The settings change only
-// how fast a file is read, never what the read gives; the defaults suit any machine.
+// Told how far a read has got: the bytes of text consumed so far, counted from the start of
+// the file. Called about once per buffer or chunk read, on one of the reading threads but never
+// by two at once, with a count that never decreases; it must return quickly and not throw.
+using ReadProgress = std::function<void(std::uint64_t bytesConsumed)>;
+
+// When and how ReadVoxelText spreads a file's values over threads, and whom it tells how far
+// it got. The settings change only how fast a file is read, never what the read gives; the
+// defaults suit any machine.
 struct ParallelReadSettings {
   // Files smaller than this are read on the calling thread alone, with no thread started.
   std::uint64_t minimumFileSize = std::uint64_t{4} << 20;
@@ -15,6 +22,24 @@ struct ParallelReadSettings {
   std::size_t chunkSize = std::size_t{256} << 10;
   // Threads reading at once, the calling one included; 0 means one per hardware thread.
   unsigned threads = 0;
+  // Told of the bytes consumed as the read goes on; empty for no reports.
+  ReadProgress progress;
+
+  // Settings that read every file on the calling thread alone, however large.
+  static ParallelReadSettings OneThread() {
+    ParallelReadSettings settings;
+    settings.minimumFileSize = UINT64_MAX;
+    settings.threads = 1;
+    return settings;
+  }
+  // Settings that spread any file, however small, over threads in chunks of chunkSize bytes.
+  static ParallelReadSettings Split(std::size_t chunkSize, unsigned threads) {
+    ParallelReadSettings settings;
+    settings.minimumFileSize = 0;
+    settings.chunkSize = chunkSize;
+    settings.threads = threads;
+    return settings;
+  }
 };
 
 // The largest chunkSize used, so that a thread never holds more than 16 MiB.

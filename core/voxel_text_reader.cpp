@@ -10,11 +10,11 @@
 #include <span>
 #include <string>
 
-#include "core/fast_field_parser.h"
-#include "core/field_scanner.h"
-#include "core/parallel_value_reader.h"
-#include "core/positioned_read.h"
-#include "core/text_position.h"
+#include "core/detail/fast_field_parser.h"
+#include "core/detail/field_scanner.h"
+#include "core/detail/parallel_value_reader.h"
+#include "core/detail/positioned_read.h"
+#include "core/detail/text_position.h"
 
 namespace voxloom {
 namespace {
@@ -33,8 +33,10 @@ class FieldStream {
  public:
   enum class End : std::uint8_t { kSinkFull, kBadField, kEndOfText, kReadError };
 
-  explicit FieldStream(std::FILE* file)
-      : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kReadBufferSize)) {}
+  FieldStream(std::FILE* file, const ReadProgress& progress)
+      : file_(file),
+        progress_(progress),
+        buffer_(std::make_unique_for_overwrite<char[]>(kReadBufferSize)) {}
 
   // Hands fields to sink until it wants no more or the text ends or fails.
   template <class Sink>
@@ -85,10 +87,12 @@ class FieldStream {
     const std::size_t got = std::fread(buffer_.get(), 1, kReadBufferSize, file_);
     next_ = buffer_.get();
     end_ = next_ + got;
+    if (got > 0 && progress_) progress_(bufferOffset_ + got);
     return got > 0;
   }
 
   std::FILE* file_;
+  const ReadProgress& progress_;
   std::unique_ptr<char[]> buffer_;
   const char* next_ = buffer_.get();
   const char* end_ = buffer_.get();
@@ -102,12 +106,15 @@ std::string Quoted(const std::string& text) { return '"' + text + '"'; }
 void ExplainStop(FieldStream::End end, FieldStream& stream, std::FILE* file,
                  const std::string& shortfall, LoadResult& result) {
   if (end == FieldStream::End::kReadError) {
+    result.failure = LoadFailure::kCannotRead;
     result.reason = std::string("the file could not be read: ") + std::strerror(errno);
     return;
   }
   const FieldScanner& scanner = stream.Scanner();
   const std::uint64_t offset =
       end == FieldStream::End::kEndOfText ? stream.EndOffset() : scanner.ErrorOffset();
+  result.failure =
+      end == FieldStream::End::kEndOfText ? LoadFailure::kEndsEarly : LoadFailure::kBadField;
   switch (end == FieldStream::End::kEndOfText ? FieldError::kNone : scanner.Error()) {
     case FieldError::kNone:
       result.reason = shortfall;
@@ -144,16 +151,27 @@ std::optional<std::size_t> ReadValuesAhead(std::FILE* file, FieldStream& stream,
 }
 
 void Read(const std::filesystem::path& path, VoxelVolume& volume, LoadResult& result,
-          const ParallelReadSettings& settings) {
+          ParallelReadSettings settings) {
+  // The sizes are read a whole buffer ahead of where the threads start, so their reports
+  // would go back; only a count beyond the last one is passed on.
+  if (settings.progress) {
+    settings.progress = [report = std::move(settings.progress),
+                         last = std::uint64_t{0}](std::uint64_t consumed) mutable {
+      if (consumed <= last) return;
+      last = consumed;
+      report(consumed);
+    };
+  }
   errno = 0;
   const FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) {
+    result.failure = LoadFailure::kCannotOpen;
     result.reason = std::string("the file could not be opened: ") + std::strerror(errno);
     return;
   }
   // The stream has its own buffer; a second one inside stdio would only copy.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  FieldStream stream(file.get());
+  FieldStream stream(file.get(), settings.progress);
   stream.SkipByteOrderMark();
 
   std::array<std::int32_t, 3> sizes{};
@@ -174,6 +192,7 @@ void Read(const std::filesystem::path& path, VoxelVolume& volume, LoadResult& re
 
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     if (sizes[i] <= 0) {
+      result.failure = LoadFailure::kBadSize;
       result.reason = "the size " + std::to_string(sizes[i]) + " is not positive";
       const TextPlace place = LocateOffset(file.get(), sizeOffsets[i]);
       result.line = place.line;
@@ -182,6 +201,7 @@ void Read(const std::filesystem::path& path, VoxelVolume& volume, LoadResult& re
     }
   }
   if (!volume.Resize(sizes[0], sizes[1], sizes[2])) {
+    result.failure = LoadFailure::kNoMemory;
     result.reason = "a grid of " + std::to_string(sizes[0]) + " x " + std::to_string(sizes[1]) +
                     " x " + std::to_string(sizes[2]) + " cells cannot be held in memory";
     return;
@@ -230,6 +250,7 @@ LoadResult ReadVoxelText(const std::filesystem::path& path, VoxelVolume& volume,
   } catch (const std::bad_alloc&) {
     // Only the read buffers and the texts of a message allocate; the grid never throws.
     result.ok = false;
+    result.failure = LoadFailure::kNoMemory;
     result.reason = "out of memory";
   }
   return result;

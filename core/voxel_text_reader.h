@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -9,12 +10,25 @@
 
 namespace voxloom {
 
+// Why a load failed, for programs to test.
+enum class LoadFailure : std::uint8_t {
+  kNone,        // the load succeeded
+  kCannotOpen,  // the file could not be opened
+  kCannotRead,  // reading the file failed part-way
+  kBadField,    // a field is empty, not a whole number, or outside the 32-bit range
+  kEndsEarly,   // the text ends before the three sizes or the last cell's value
+  kBadSize,     // a size is 0 or negative
+  kNoMemory,    // the grid, or the reader's buffers, could not be allocated
+};
+
 // The outcome of ReadVoxelText.
 struct LoadResult {
   // The file was read as far as needed and every cell was stored.
   bool ok = false;
   // The three sizes were read and stored with SetDims (true also when a later step failed).
   bool dimensionsRead = false;
+  // Which kind of failure ended the read; kNone when ok.
+  LoadFailure failure = LoadFailure::kNone;
 
   // Where a failed read stopped: the 1-based line and column (in bytes) of the offending
   // field, or of the end of the file when the data ends early. Both are 0 when the failure

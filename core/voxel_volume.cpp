@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/kernel_hints.h"
+#include "core/detail/kernel_hints.h"
 
 namespace voxloom {
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <random>
 #include <string>
 
@@ -22,7 +21,6 @@ using voxloom::VoxelVolume;
 
 // Keeps the fuzzer's memory small: sizes beyond it fail the way an allocation failure does.
 constexpr std::size_t kFuzzCellLimit = std::size_t{1} << 22;
-constexpr ParallelReadSettings kSequential{std::numeric_limits<std::uint64_t>::max(), 1, 1};
 
 // The one file every input is written to, removed when the process ends.
 struct ScratchFile {
@@ -58,13 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (std::fclose(file) != 0 || !written) return 0;
 
   VoxelVolume volume(kFuzzCellLimit);
-  const LoadResult result = voxloom::ReadVoxelText(InputPath(), volume, kSequential);
+  const LoadResult result = voxloom::ReadVoxelText(InputPath(), volume, ParallelReadSettings::OneThread());
   // A failure must always say why, and success never carries a reason.
   if (result.ok != result.reason.empty()) __builtin_trap();
 
   // Chunk sizes from 1 byte up, taken from the input so that the fuzzer explores the cuts.
   const std::size_t chunkSize = 1 + (size == 0 ? 0u : data[size - 1] % 97u);
-  const ParallelReadSettings split{0, chunkSize, 3};
+  const auto split = ParallelReadSettings::Split(chunkSize, 3);
   VoxelVolume splitVolume(kFuzzCellLimit);
   const LoadResult splitResult = voxloom::ReadVoxelText(InputPath(), splitVolume, split);
   if (!SameOutcome(result, volume, splitResult, splitVolume)) __builtin_trap();

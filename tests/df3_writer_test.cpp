@@ -36,7 +36,7 @@ std::vector<std::string> FolderListing(const fs::path& folder) {
 
 TEST(WriteDf3, ExampleGivesHeaderAndCellsInOrder) {
   const testing::TemporaryFolder folder;
-  ASSERT_TRUE(WriteDf3(folder.Path() / "cloud.df3", ExampleVolume()));
+  ASSERT_TRUE(WriteDf3(folder.Path() / "cloud.df3", ExampleVolume()).ok);
   EXPECT_EQ(testing::ReadBytes(folder.Path() / "cloud.df3"),
             (Bytes{0, 4, 0, 3, 0, 2, 0, 100, 100, 0, 50, 255, 255, 50, 0, 100, 100, 0,
                    0, 50, 50, 0, 25, 100, 100, 25, 0, 25, 25, 0}));
@@ -59,7 +59,7 @@ TEST_P(HeaderOnly, AZeroSizeWritesTheHeaderAlone) {
   const testing::TemporaryFolder folder;
   VoxelVolume volume;  // the start-up one-cell grid, whatever the sizes say
   volume.SetDims(c.x, c.y, c.z);
-  ASSERT_TRUE(WriteDf3(folder.Path() / "out.df3", volume));
+  ASSERT_TRUE(WriteDf3(folder.Path() / "out.df3", volume).ok);
   EXPECT_EQ(testing::ReadBytes(folder.Path() / "out.df3"), c.file);
 }
 
@@ -85,9 +85,9 @@ TEST_P(Unwritable, FailsAndLeavesTheTargetAsItWas) {
   VoxelVolume volume = ExampleVolume();
   volume.SetDims(x, y, z);
   const testing::TemporaryFolder folder;
-  EXPECT_FALSE(WriteDf3(folder.Path() / "new.df3", volume));
+  EXPECT_FALSE(WriteDf3(folder.Path() / "new.df3", volume).ok);
   const fs::path existing = folder.Write("old.df3", "precious");
-  EXPECT_FALSE(WriteDf3(existing, volume));
+  EXPECT_FALSE(WriteDf3(existing, volume).ok);
   EXPECT_EQ(testing::ReadBytes(existing), (Bytes{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
   EXPECT_EQ(FolderListing(folder.Path()), std::vector<std::string>{"old.df3"});
 }
@@ -101,7 +101,7 @@ TEST(WriteDf3, GridLargerThanTheSizesWritesTheDeclaredCells) {
   VoxelVolume volume = ExampleVolume();
   volume.SetDims(2, 2, 2);
   const testing::TemporaryFolder folder;
-  ASSERT_TRUE(WriteDf3(folder.Path() / "part.df3", volume));
+  ASSERT_TRUE(WriteDf3(folder.Path() / "part.df3", volume).ok);
   EXPECT_EQ(testing::ReadBytes(folder.Path() / "part.df3"),
             (Bytes{0, 2, 0, 2, 0, 2, 0, 100, 50, 255, 0, 50, 25, 100}));
 }
@@ -112,7 +112,7 @@ TEST(WriteDf3, ReplacesALongerFileCompletely) {
   VoxelVolume volume;
   volume.SetDims(1, 1, 1);
   ASSERT_TRUE(volume.SetCell(0, 0, 0, 9));
-  ASSERT_TRUE(WriteDf3(target, volume));
+  ASSERT_TRUE(WriteDf3(target, volume).ok);
   EXPECT_EQ(testing::ReadBytes(target), (Bytes{0, 1, 0, 1, 0, 1, 9}));
 }
 
@@ -120,7 +120,7 @@ TEST(WriteDf3, KeepsThePermissionBitsOfAReplacedFile) {
   const testing::TemporaryFolder folder;
   const fs::path target = folder.Write("out.df3", "old");
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_TRUE(WriteDf3(target, ExampleVolume()));
+  ASSERT_TRUE(WriteDf3(target, ExampleVolume()).ok);
   EXPECT_EQ(fs::status(target).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(testing::ReadBytes(target).size(), 30u);
@@ -131,7 +131,7 @@ TEST(WriteDf3, SavingThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
   fs::create_directory(folder.Path() / "real");
   const fs::path linked = folder.Write("real/cloud.df3", "old");
   fs::create_symlink("real/cloud.df3", folder.Path() / "link.df3");
-  ASSERT_TRUE(WriteDf3(folder.Path() / "link.df3", ExampleVolume()));
+  ASSERT_TRUE(WriteDf3(folder.Path() / "link.df3", ExampleVolume()).ok);
   EXPECT_TRUE(fs::is_symlink(folder.Path() / "link.df3"));
   EXPECT_EQ(testing::ReadBytes(linked).size(), 30u);
   EXPECT_EQ(FolderListing(folder.Path() / "real"), std::vector<std::string>{"cloud.df3"});
@@ -140,16 +140,16 @@ TEST(WriteDf3, SavingThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
 TEST(WriteDf3, UnwritablePlacesFailAndLeaveNothingBehind) {
   const testing::TemporaryFolder folder;
   fs::create_directory(folder.Path() / "sub");
-  EXPECT_FALSE(WriteDf3(folder.Path() / "sub", ExampleVolume()));
-  EXPECT_FALSE(WriteDf3(folder.Path() / "missing" / "out.df3", ExampleVolume()));
+  EXPECT_FALSE(WriteDf3(folder.Path() / "sub", ExampleVolume()).ok);
+  EXPECT_FALSE(WriteDf3(folder.Path() / "missing" / "out.df3", ExampleVolume()).ok);
   EXPECT_EQ(FolderListing(folder.Path()), std::vector<std::string>{"sub"});
   EXPECT_TRUE(FolderListing(folder.Path() / "sub").empty());
 }
 
 TEST(WriteDf3, DevicesAreWrittenDirectlyAndWriteErrorsFail) {
-  EXPECT_TRUE(WriteDf3("/dev/null", ExampleVolume()));
+  EXPECT_TRUE(WriteDf3("/dev/null", ExampleVolume()).ok);
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  EXPECT_FALSE(WriteDf3("/dev/full", ExampleVolume()));
+  EXPECT_FALSE(WriteDf3("/dev/full", ExampleVolume()).ok);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "core/fast_field_parser.h"
+#include "core/detail/fast_field_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/field_scanner.h"
+#include "core/detail/field_scanner.h"
 
 namespace voxloom {
 namespace {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,8 +12,6 @@
 namespace voxloom {
 namespace {
 
-// Never starts a thread: the reference that every parallel read must equal.
-constexpr ParallelReadSettings kSequential{std::numeric_limits<std::uint64_t>::max(), 1, 1};
 
 // Chunk sizes around the cut search's reach, down to cuts at every byte, and one chunk for all.
 constexpr std::size_t kChunkSizes[] = {1, 2, 3, 7, 16, 63, 64, 65, 1000, std::size_t{1} << 20};
@@ -26,7 +23,7 @@ constexpr std::size_t kCellLimit = std::size_t{1} << 26;
 std::string Difference(const std::filesystem::path& path, const ParallelReadSettings& settings) {
   VoxelVolume expectedVolume(kCellLimit);
   VoxelVolume volume(kCellLimit);
-  const LoadResult expected = ReadVoxelText(path, expectedVolume, kSequential);
+  const LoadResult expected = ReadVoxelText(path, expectedVolume, ParallelReadSettings::OneThread());
   const LoadResult result = ReadVoxelText(path, volume, settings);
   const std::string where = " (chunks of " + std::to_string(settings.chunkSize) + ", " +
                             std::to_string(settings.threads) + " threads)";
@@ -53,7 +50,7 @@ std::string Difference(const std::filesystem::path& path, const ParallelReadSett
 void ExpectSameAsSequential(const std::filesystem::path& path) {
   for (const std::size_t chunkSize : kChunkSizes) {
     for (const unsigned threads : {1u, 4u}) {
-      EXPECT_EQ(Difference(path, {0, chunkSize, threads}), "") << path.filename();
+      EXPECT_EQ(Difference(path, ParallelReadSettings::Split(chunkSize, threads)), "") << path.filename();
     }
   }
 }
@@ -120,8 +117,8 @@ TEST(ParallelRead, EqualsTheSequentialReadOnRandomVolumesWithPlantedFaults) {
     const auto y = static_cast<std::int32_t>(1 + random() % 6);
     const auto z = static_cast<std::int32_t>(1 + random() % 4);
     const auto path = folder.Write("volume.txt", VolumeText(x, y, z, fault, random));
-    const ParallelReadSettings settings{0, 1 + random() % 200,
-                                        1 + static_cast<unsigned>(random() % 5)};
+    const auto settings = ParallelReadSettings::Split(1 + random() % 200,
+                                                      1 + static_cast<unsigned>(random() % 5));
     EXPECT_EQ(Difference(path, settings), "") << "volume " << i;
   }
 }

@@ -205,7 +205,7 @@ void Form1::SaveFile() {
   bool saved = false;
   {
     const WaitCursor wait;
-    saved = WriteDf3(ToFilesystemPath(OutputPath), volume);
+    saved = WriteDf3(ToFilesystemPath(OutputPath), volume).ok;
   }
   if (saved) ShowMessage(this, AppTitle(), FileSavedText());
 }

@@ -49,7 +49,7 @@ TEST_F(PovrayRender, ShowsTheConvertedExampleInsideTheUnitBoxOnly) {
                          "0,50,50,0\n25,100,100,25\n0,25,25,0\n";
   VoxelVolume volume;
   ASSERT_TRUE(ReadVoxelText(text, volume).ok);
-  ASSERT_TRUE(WriteDf3(Df3Path(), volume));
+  ASSERT_TRUE(WriteDf3(Df3Path(), volume).ok);
 
   const RenderOutcome outcome = Render();
   ASSERT_TRUE(outcome.image);
@@ -84,7 +84,7 @@ TEST_P(PovrayQuadrants, LightsOnlyTheQuadrantsHoldingBrightCells) {
       for (int x = 0; x < 8; ++x) ASSERT_TRUE(volume.SetCell(x, y, z, c.isBright(x, y) ? 255 : 0));
     }
   }
-  ASSERT_TRUE(WriteDf3(Df3Path(), volume));
+  ASSERT_TRUE(WriteDf3(Df3Path(), volume).ok);
 
   const RenderOutcome outcome = Render();
   ASSERT_TRUE(outcome.image);
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<QuadrantCase>& info) { return info.param.name; });
 
 TEST_F(PovrayRender, AcceptsTheStartUpVolumeAsAnEmptyHeader) {
-  ASSERT_TRUE(WriteDf3(Df3Path(), VoxelVolume()));
+  ASSERT_TRUE(WriteDf3(Df3Path(), VoxelVolume()).ok);
   const RenderOutcome outcome = Render();
   ASSERT_TRUE(outcome.image);
   EXPECT_EQ(outcome.image->Brightest(0, 0, kRenderWidth, kRenderHeight), 0);

@@ -1,4 +1,4 @@
-#include "core/kernel_hints.h"
+#include "core/detail/kernel_hints.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

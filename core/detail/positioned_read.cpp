@@ -1,4 +1,4 @@
-#include "core/positioned_read.h"
+#include "core/detail/positioned_read.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
-#include "core/fast_field_parser.h"
+#include "core/detail/fast_field_parser.h"
 
 #include <bit>
 #include <cstring>
 
-#include "core/digit_quad.h"
-#include "core/field_scanner.h"
+#include "core/detail/digit_quad.h"
+#include "core/detail/field_scanner.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

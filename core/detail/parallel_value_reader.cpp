@@ -1,4 +1,4 @@
-#include "core/parallel_value_reader.h"
+#include "core/detail/parallel_value_reader.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/fast_field_parser.h"
-#include "core/field_scanner.h"
-#include "core/positioned_read.h"
+#include "core/detail/fast_field_parser.h"
+#include "core/detail/field_scanner.h"
+#include "core/detail/positioned_read.h"
 
 namespace voxloom {
 namespace {
@@ -45,12 +45,13 @@ struct ParsedChunk {
 class ChunkedRead {
  public:
   ChunkedRead(std::FILE* file, std::uint64_t begin, std::uint64_t fileSize,
-              std::span<std::uint8_t> cells, std::size_t chunkSize)
+              std::span<std::uint8_t> cells, std::size_t chunkSize, const ReadProgress& progress)
       : file_(file),
         begin_(begin),
         fileSize_(fileSize),
         cells_(cells),
         chunkSize_(chunkSize),
+        progress_(progress),
         cutSearch_(std::min(kCutSearch, chunkSize)),
         chunkCount_((fileSize - begin + chunkSize - 1) / chunkSize),
         resumeOffset_(begin) {}
@@ -142,6 +143,8 @@ class ChunkedRead {
       stopped_ = true;
     }
     cellsStored_ += count;
+    // Under the lock, so that reports come one at a time and in order.
+    if (count > 0 && progress_) progress_(parsed.endOffset);
     const bool goesOn = !stopped_;
     lock.unlock();
     turn_.notify_all();
@@ -155,6 +158,7 @@ class ChunkedRead {
   const std::uint64_t fileSize_;
   const std::span<std::uint8_t> cells_;
   const std::size_t chunkSize_;
+  const ReadProgress& progress_;
   const std::size_t cutSearch_;
   const std::size_t chunkCount_;
   const ByteClassifier classifier_ = FastestByteClassifier();
@@ -180,7 +184,7 @@ ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
                                           const ParallelReadSettings& settings) noexcept {
   if (begin == 0 || begin >= fileSize || cells.empty()) return {0, begin};
   ChunkedRead read(file, begin, fileSize, cells,
-                   std::clamp<std::size_t>(settings.chunkSize, 1, kMaxChunkSize));
+                   std::clamp<std::size_t>(settings.chunkSize, 1, kMaxChunkSize), settings.progress);
   const unsigned threads = ThreadCount(settings.threads, read.ChunksNeededAtMost());
 
   std::vector<ChunkBuffers> buffers;

@@ -1,4 +1,4 @@
-#include "core/text_position.h"
+#include "core/detail/text_position.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "core/digit_quad.h"
+#include "core/detail/digit_quad.h"
 
 namespace voxloom {
 
