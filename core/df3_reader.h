@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/density_view.h"
+
+namespace voxloom {
+
+// How many bytes each cell takes, judged from the file's length exactly as POV-Ray judges it:
+// with n = x * y * z cells and `bodyLength` bytes after the 6-byte header, 4 when the body is
+// 4n bytes, else 2 when it is 2n, else 1 when it is n; nothing for any other length. With no
+// cells every test passes on an empty body, so POV-Ray takes it as 4 bytes per cell.
+std::optional<int> InferDf3BytesPerCell(const std::array<std::uint16_t, 3>& sizes,
+                                        std::uint64_t bodyLength) noexcept;
+
+// Why POV-Ray would refuse a df3 file of `fileLength` bytes whose header gives these sizes,
+// e.g. "6 + 24 cells need 30, 54 or 102 bytes; the file has 31"; empty when it would accept it.
+std::string Df3LengthProblem(const std::array<std::uint16_t, 3>& sizes,
+                             std::uint64_t fileLength);
+
+// Why a df3 file could not be read, for programs to test.
+enum class Df3Failure : std::uint8_t {
+  kNone,          // the file was read
+  kCannotOpen,    // the file could not be opened
+  kCannotRead,    // reading failed part-way
+  kShortHeader,   // fewer than the 6 header bytes
+  kBadLength,     // the length after the header fits no depth for the header's sizes
+  kNoMemory,      // the cells could not be held in memory
+};
+
+// A df3 file as read: its three sizes and its cells, 1, 2 or 4 bytes each, as they stand in
+// the file.
+struct Df3Volume {
+  std::array<std::uint16_t, 3> sizes{};
+  int bytesPerCell = 1;
+  std::vector<std::uint8_t> cells;
+
+  DensityView View() const noexcept;
+};
+
+// The outcome of ReadDf3.
+struct Df3ReadResult {
+  bool ok = false;
+  Df3Failure failure = Df3Failure::kNone;
+  // Why, in a few plain words with the system's own error text where there is one, e.g.
+  // "6 + 24 cells need 30, 54 or 102 bytes; the file has 31". Empty when ok.
+  std::string reason;
+  // The sizes and cells when ok; otherwise what was read of the header.
+  Df3Volume volume;
+};
+
+// Reads a df3 file whole. The file must hold the 6-byte header and then exactly 1, 2 or 4
+// bytes per cell, as POV-Ray demands; a header whose sizes hold no cell is sound with an empty
+// body. Bytes beyond the longest body the header allows are counted for the reason but never
+// held, so a wrong header or a huge file cannot make the reader hold more than the cells it
+// names. The file is closed before returning; no exception escapes.
+Df3ReadResult ReadDf3(const std::filesystem::path& path);
+
+}  // namespace voxloom

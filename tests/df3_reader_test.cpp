@@ -1,0 +1,146 @@
+#include "core/df3_reader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/test_files.h"
+
+namespace voxloom {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A 4 x 3 x 2 header followed by `body` bytes counting up from 1.
+Bytes ExampleFile(std::size_t body) {
+  Bytes file{0, 4, 0, 3, 0, 2};
+  for (std::size_t i = 0; i < body; ++i) file.push_back(static_cast<std::uint8_t>(i + 1));
+  return file;
+}
+
+struct ReadCase {
+  const char* name;
+  Bytes file;
+  Df3Failure failure;
+  int bytesPerCell;  // when sound
+  const char* reason;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadDf3Cases : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadDf3Cases, JudgesTheLengthAsPovRayDoes) {
+  const ReadCase& c = GetParam();
+  const testing::TemporaryFolder folder;
+  const auto path = folder.Write("cloud.df3", std::string(c.file.begin(), c.file.end()));
+  const Df3ReadResult result = ReadDf3(path);
+  EXPECT_EQ(result.failure, c.failure);
+  EXPECT_EQ(result.reason, c.reason);
+  EXPECT_EQ(result.ok, c.failure == Df3Failure::kNone);
+  if (result.ok) {
+    EXPECT_EQ(result.volume.bytesPerCell, c.bytesPerCell);
+    EXPECT_EQ(result.volume.cells, Bytes(c.file.begin() + 6, c.file.end()));
+  } else {
+    EXPECT_TRUE(result.volume.cells.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, ReadDf3Cases,
+    ::testing::Values(
+        ReadCase{"eight_bit", ExampleFile(24), Df3Failure::kNone, 1, ""},
+        ReadCase{"sixteen_bit", ExampleFile(48), Df3Failure::kNone, 2, ""},
+        ReadCase{"thirty_two_bit", ExampleFile(96), Df3Failure::kNone, 4, ""},
+        ReadCase{"one_byte_long", ExampleFile(25), Df3Failure::kBadLength, 0,
+                 "6 + 24 cells need 30, 54 or 102 bytes; the file has 31"},
+        ReadCase{"one_byte_short", ExampleFile(23), Df3Failure::kBadLength, 0,
+                 "6 + 24 cells need 30, 54 or 102 bytes; the file has 29"},
+        ReadCase{"header_only", ExampleFile(0), Df3Failure::kBadLength, 0,
+                 "6 + 24 cells need 30, 54 or 102 bytes; the file has 6"},
+        ReadCase{"one_cell_long", Bytes{0, 1, 0, 1, 0, 1, 7, 7, 7}, Df3Failure::kBadLength, 0,
+                 "6 + 1 cell need 7, 8 or 10 bytes; the file has 9"},
+        // With no cells every length test passes on an empty body, the 4-byte one first.
+        ReadCase{"sizes_of_zero", Bytes{0, 0, 0, 5, 0, 5}, Df3Failure::kNone, 4, ""},
+        ReadCase{"sizes_of_zero_with_a_byte", Bytes{0, 5, 0, 0, 0, 5, 9},
+                 Df3Failure::kBadLength, 0, "6 + 0 cells need 6 bytes; the file has 7"},
+        ReadCase{"zero_bytes", Bytes{}, Df3Failure::kShortHeader, 0,
+                 "a df3 file starts with a 6-byte header; the file has 0 bytes"},
+        ReadCase{"one_byte", Bytes{0}, Df3Failure::kShortHeader, 0,
+                 "a df3 file starts with a 6-byte header; the file has 1 byte"},
+        ReadCase{"five_bytes", Bytes{0, 1, 0, 1, 0}, Df3Failure::kShortHeader, 0,
+                 "a df3 file starts with a 6-byte header; the file has 5 bytes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadDf3, SizesAreBigEndian) {
+  const testing::TemporaryFolder folder;
+  Bytes file{0x01, 0x02, 0x00, 0x01, 0x00, 0x01};
+  file.resize(6 + 0x0102, 0);
+  const auto path = folder.Write("wide.df3", std::string(file.begin(), file.end()));
+  const Df3ReadResult result = ReadDf3(path);
+  ASSERT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.volume.sizes, (std::array<std::uint16_t, 3>{258, 1, 1}));
+  EXPECT_EQ(result.volume.bytesPerCell, 1);
+}
+
+TEST(ReadDf3, CellsOfEachDepthReadMostSignificantByteFirst) {
+  const testing::TemporaryFolder folder;
+  const Bytes sixteen{0, 2, 0, 1, 0, 1, 0x12, 0x34, 0xff, 0xff};
+  const Bytes thirtyTwo{0, 2, 0, 1, 0, 1, 0x12, 0x34, 0x56, 0x78, 0xff, 0xff, 0xff, 0xff};
+  const Df3ReadResult a =
+      ReadDf3(folder.Write("a.df3", std::string(sixteen.begin(), sixteen.end())));
+  const Df3ReadResult b =
+      ReadDf3(folder.Write("b.df3", std::string(thirtyTwo.begin(), thirtyTwo.end())));
+  ASSERT_TRUE(a.ok && b.ok);
+  const DensityView viewA = a.volume.View(), viewB = b.volume.View();
+  EXPECT_EQ(viewA.Value(0), 0x1234u);
+  EXPECT_EQ(viewA.Value(1), 65535u);
+  EXPECT_EQ(viewA.FullScale(), 65535u);
+  EXPECT_EQ(viewB.Value(0), 0x12345678u);
+  EXPECT_EQ(viewB.Value(1, 0, 0), 4294967295u);
+  EXPECT_EQ(viewB.FullScale(), 4294967295u);
+}
+
+TEST(ReadDf3, MissingFileAndFolderFailWithTheSystemsReason) {
+  const testing::TemporaryFolder folder;
+  const Df3ReadResult missing = ReadDf3(folder.Path() / "absent.df3");
+  EXPECT_EQ(missing.failure, Df3Failure::kCannotOpen);
+  EXPECT_EQ(missing.reason, "the file could not be opened: No such file or directory");
+  const Df3ReadResult directory = ReadDf3(folder.Path());
+  EXPECT_EQ(directory.failure, Df3Failure::kCannotRead);
+  EXPECT_EQ(directory.reason, "the file could not be read: Is a directory");
+}
+
+// A pipe has no length to check beforehand: the bytes are counted as they come, and those past
+// the longest body the header allows are not kept.
+TEST(ReadDf3, APipeIsMeasuredAsItIsRead) {
+  const testing::TemporaryFolder folder;
+  const auto fifo = folder.Path() / "stream.df3";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream out(fifo, std::ios::binary);
+    const Bytes header{0, 2, 0, 2, 0, 2};
+    out.write(reinterpret_cast<const char*>(header.data()), 6);
+    out << std::string(100000, 'x');
+  });
+  const Df3ReadResult result = ReadDf3(fifo);
+  writer.join();
+  EXPECT_EQ(result.failure, Df3Failure::kBadLength);
+  EXPECT_EQ(result.reason, "6 + 8 cells need 14, 22 or 38 bytes; the file has 100006");
+}
+
+TEST(InferDf3BytesPerCell, TriesFourThenTwoThenOneBytes) {
+  EXPECT_EQ(InferDf3BytesPerCell({4, 3, 2}, 24), 1);
+  EXPECT_EQ(InferDf3BytesPerCell({4, 3, 2}, 48), 2);
+  EXPECT_EQ(InferDf3BytesPerCell({4, 3, 2}, 96), 4);
+  EXPECT_EQ(InferDf3BytesPerCell({4, 3, 2}, 72), std::nullopt);
+  EXPECT_EQ(InferDf3BytesPerCell({0, 3, 2}, 0), 4);
+  EXPECT_EQ(InferDf3BytesPerCell({65535, 65535, 65535}, 4 * 65535ull * 65535 * 65535), 4);
+}
+
+}  // namespace
+}  // namespace voxloom

@@ -1,0 +1,86 @@
+#include "core/volume_transforms.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace voxloom {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+VoxelVolume VolumeOf(std::int32_t x, std::int32_t y, std::int32_t z, const Bytes& cells) {
+  VoxelVolume volume;
+  volume.SetDims(x, y, z);
+  EXPECT_TRUE(volume.Resize(x, y, z));
+  std::copy(cells.begin(), cells.end(), volume.MutableVoxelData().begin());
+  return volume;
+}
+
+Bytes CellsOf(const VoxelVolume& volume) {
+  return {volume.VoxelData().begin(), volume.VoxelData().end()};
+}
+
+TEST(PadVolume, SurroundsTheCellsWithZerosOnEveryFace) {
+  const VoxelVolume volume = VolumeOf(2, 1, 1, {7, 9});
+  const std::optional<VoxelVolume> padded = PadVolume(volume, 1);
+  ASSERT_TRUE(padded);
+  EXPECT_EQ(padded->XDim(), 4);
+  EXPECT_EQ(padded->YDim(), 3);
+  EXPECT_EQ(padded->ZDim(), 3);
+  ASSERT_TRUE(padded->GridMatchesDims());
+  Bytes expected(36, 0);
+  expected[padded->CellIndex(1, 1, 1)] = 7;
+  expected[padded->CellIndex(2, 1, 1)] = 9;
+  EXPECT_EQ(CellsOf(*padded), expected);
+  EXPECT_EQ(CellsOf(volume), (Bytes{7, 9}));
+}
+
+TEST(PadVolume, KeepsEveryCellAtItsShiftedPlace) {
+  Bytes cells(4 * 3 * 2);
+  for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::uint8_t>(i + 1);
+  const VoxelVolume volume = VolumeOf(4, 3, 2, cells);
+  const std::optional<VoxelVolume> padded = PadVolume(volume, 2);
+  ASSERT_TRUE(padded);
+  EXPECT_EQ(padded->XDim() * padded->YDim() * padded->ZDim(), 8 * 7 * 6);
+  std::size_t nonZero = 0;
+  for (const std::uint8_t cell : padded->VoxelData()) nonZero += cell != 0;
+  EXPECT_EQ(nonZero, cells.size());
+  EXPECT_EQ(padded->GetCell(2, 2, 2), 1);
+  EXPECT_EQ(padded->GetCell(5, 4, 3), 24);
+  EXPECT_EQ(padded->GetCell(1, 4, 3), 0);
+}
+
+TEST(PadVolume, NoBorderIsACopy) {
+  const VoxelVolume volume = VolumeOf(3, 1, 1, {1, 2, 3});
+  const std::optional<VoxelVolume> same = PadVolume(volume, 0);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(CellsOf(*same), (Bytes{1, 2, 3}));
+}
+
+TEST(PadVolume, RefusesANegativeBorderAMismatchedGridAndAnOverflow) {
+  VoxelVolume volume = VolumeOf(2, 2, 2, Bytes(8, 1));
+  EXPECT_FALSE(PadVolume(volume, -1));
+  EXPECT_FALSE(PadVolume(volume, INT32_MAX / 2));
+  volume.SetDims(5, 2, 2);
+  EXPECT_FALSE(PadVolume(volume, 1));
+}
+
+TEST(FlipY, MirrorsTheRowsOfEveryLayer) {
+  // 2 x 3 x 2: rows of two cells, three rows per layer.
+  VoxelVolume volume = VolumeOf(2, 3, 2, {1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16});
+  ASSERT_TRUE(FlipY(volume));
+  EXPECT_EQ(CellsOf(volume), (Bytes{5, 6, 3, 4, 1, 2, 15, 16, 13, 14, 11, 12}));
+  ASSERT_TRUE(FlipY(volume));
+  EXPECT_EQ(CellsOf(volume), (Bytes{1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16}));
+}
+
+TEST(FlipY, RefusesAMismatchedGrid) {
+  VoxelVolume volume = VolumeOf(2, 2, 1, {1, 2, 3, 4});
+  volume.SetDims(2, 3, 1);
+  EXPECT_FALSE(FlipY(volume));
+  EXPECT_EQ(CellsOf(volume), (Bytes{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace voxloom
