@@ -12,9 +12,9 @@
 #include "core/voxel_volume.h"
 #include "tests/window/window_test.h"
 
-Q_DECLARE_METATYPE(voxloom::testing::Route)
+Q_DECLARE_METATYPE(voxloom::test::Route)
 
-namespace voxloom::testing {
+namespace voxloom::test {
 
 namespace {
 
@@ -323,7 +323,7 @@ void FileCommandsTest::FailedOrCancelledSaveIsSilent() {
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
-}  // namespace voxloom::testing
+}  // namespace voxloom::test
 
-QTEST_MAIN(voxloom::testing::FileCommandsTest)
+QTEST_MAIN(voxloom::test::FileCommandsTest)
 #include "file_commands_test.moc"

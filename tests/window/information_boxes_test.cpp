@@ -5,7 +5,7 @@
 #include "tests/window/window_test.h"
 #include "window/message_texts.h"
 
-namespace voxloom::testing {
+namespace voxloom::test {
 
 namespace {
 
@@ -96,7 +96,7 @@ void InformationBoxesTest::ExampleInInputFormatLoads() {
   QCOMPARE(ReadBytes(ScratchPath("example.df3")), ExampleDf3());
 }
 
-}  // namespace voxloom::testing
+}  // namespace voxloom::test
 
-QTEST_MAIN(voxloom::testing::InformationBoxesTest)
+QTEST_MAIN(voxloom::test::InformationBoxesTest)
 #include "information_boxes_test.moc"
