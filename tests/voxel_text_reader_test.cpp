@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/memory_use.h"
 #include "tests/support/read_cases.h"
 #include "tests/support/test_files.h"
 
@@ -82,12 +83,25 @@ TEST(ReadVoxelText, GridTooLargeKeepsTheSizesAndThePreviousGrid) {
 }
 
 TEST(ReadVoxelText, MistypedHugeSizesFailWithoutTouchingTheirMemory) {
+  const auto [x, y, z, cells] = test::kHugeGrid;
+  const std::string sizes = std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z);
   const test::TemporaryFolder folder;
+  const auto path = folder.Write("typo.txt", sizes + "\n1\n");
   VoxelVolume volume;
-  const LoadResult result = ReadVoxelText(folder.Write("typo.txt", "40000,40000,10\n1\n"), volume);
+  const std::optional<std::size_t> before = test::ResidentBytes();
+  ASSERT_TRUE(before) << "no /proc/self/statm here";
+  const LoadResult result = ReadVoxelText(path, volume);
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.dimensionsRead);
-  EXPECT_EQ(volume.XDim(), 40000);
+  EXPECT_EQ(volume.XDim(), x);
+  // The grid was made: the read failed at the end of the data, not for want of memory.
+  EXPECT_EQ(result.Describe(),
+            "line 3, column 1: the file ends after 1 of " + std::to_string(cells) + " values");
+  EXPECT_EQ(volume.VoxelData().size(), cells);
+  if (!test::kResidentMemoryShowsLazyGrids) {
+    GTEST_SKIP() << "ThreadSanitizer's calloc writes the whole grid, so its cost shows nothing";
+  }
+  EXPECT_LT(*test::ResidentBytes() - *before, test::kSmallGrowth);
 }
 
 // A text of several read buffers, with blanks and line-end forms that vary field by field, so
