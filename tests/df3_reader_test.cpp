@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace voxloom {
 namespace {
@@ -36,7 +36,7 @@ class ReadDf3Cases : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadDf3Cases, JudgesTheLengthAsPovRayDoes) {
   const ReadCase& c = GetParam();
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   const auto path = folder.Write("cloud.df3", std::string(c.file.begin(), c.file.end()));
   const Df3ReadResult result = ReadDf3(path);
   EXPECT_EQ(result.failure, c.failure);
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadDf3, SizesAreBigEndian) {
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   Bytes file{0x01, 0x02, 0x00, 0x01, 0x00, 0x01};
   file.resize(6 + 0x0102, 0);
   const auto path = folder.Write("wide.df3", std::string(file.begin(), file.end()));
@@ -88,7 +88,7 @@ TEST(ReadDf3, SizesAreBigEndian) {
 }
 
 TEST(ReadDf3, CellsOfEachDepthReadMostSignificantByteFirst) {
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   const Bytes sixteen{0, 2, 0, 1, 0, 1, 0x12, 0x34, 0xff, 0xff};
   const Bytes thirtyTwo{0, 2, 0, 1, 0, 1, 0x12, 0x34, 0x56, 0x78, 0xff, 0xff, 0xff, 0xff};
   const Df3ReadResult a =
@@ -106,7 +106,7 @@ TEST(ReadDf3, CellsOfEachDepthReadMostSignificantByteFirst) {
 }
 
 TEST(ReadDf3, MissingFileAndFolderFailWithTheSystemsReason) {
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   const Df3ReadResult missing = ReadDf3(folder.Path() / "absent.df3");
   EXPECT_EQ(missing.failure, Df3Failure::kCannotOpen);
   EXPECT_EQ(missing.reason, "the file could not be opened: No such file or directory");
@@ -118,7 +118,7 @@ TEST(ReadDf3, MissingFileAndFolderFailWithTheSystemsReason) {
 // A pipe has no length to check beforehand: the bytes are counted as they come, and those past
 // the longest body the header allows are not kept.
 TEST(ReadDf3, APipeIsMeasuredAsItIsRead) {
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   const auto fifo = folder.Path() / "stream.df3";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::thread writer([&] {

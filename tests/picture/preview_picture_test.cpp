@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli/picture/png_file.h"
-#include "picture/png_read.h"
-#include "tests/test_files.h"
+#include "tests/support/png_read.h"
+#include "tests/support/test_files.h"
 
 namespace voxloom::picture {
 namespace {
@@ -121,13 +121,13 @@ TEST(WritePng, DecodesToThePictureDrawn) {
   const BlockVolume volume;
   const PreviewResult preview = DrawProjections(volume.view);
   ASSERT_TRUE(preview.ok);
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   const auto path = folder.Path() / "preview.png";
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(WritePng(file, *preview.picture), "");
   ASSERT_EQ(std::fclose(file), 0);
-  const std::optional<test_support::DecodedPng> decoded = test_support::ReadPng(path);
+  const std::optional<test::DecodedPng> decoded = test::ReadPng(path);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width, preview.picture->Width());
   EXPECT_EQ(decoded->height, preview.picture->Height());

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace voxloom::test_support {
+namespace voxloom::test {
 
 // A PNG decoded to 8-bit RGB, rows from the top.
 struct DecodedPng {
@@ -20,4 +20,4 @@ struct DecodedPng {
 // Decodes the PNG at path with libpng; nothing when it is not a PNG libpng can read.
 std::optional<DecodedPng> ReadPng(const std::filesystem::path& path);
 
-}  // namespace voxloom::test_support
+}  // namespace voxloom::test

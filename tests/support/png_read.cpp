@@ -1,11 +1,11 @@
-#include "picture/png_read.h"
+#include "tests/support/png_read.h"
 
 #include <png.h>
 
 #include <algorithm>
 #include <cstring>
 
-namespace voxloom::test_support {
+namespace voxloom::test {
 
 int DecodedPng::Brightest(int left, int top, int right, int bottom) const {
   int brightest = 0;
@@ -33,4 +33,4 @@ std::optional<DecodedPng> ReadPng(const std::filesystem::path& path) {
   return decoded;
 }
 
-}  // namespace voxloom::test_support
+}  // namespace voxloom::test
