@@ -18,6 +18,7 @@
 #include "cli/run_options.h"
 #include "cli/usage.h"
 #include "core/df3_writer.h"
+#include "core/volume_transforms.h"
 #include "core/voxel_volume.h"
 
 namespace voxloom::cli {
@@ -27,7 +28,19 @@ struct ConvertOptions {
   RunOptions run;
   std::optional<std::string> output;
   bool noClobber = false;
+  std::int32_t pad = 0;
+  bool flipY = false;
 };
+
+// The volume as --flip-y and --pad want it, or why it cannot be.
+std::string Transform(const ConvertOptions& options, VoxelVolume& volume) {
+  if (options.flipY) FlipY(volume);
+  if (options.pad == 0) return {};
+  std::optional<VoxelVolume> padded = PadVolume(volume, options.pad);
+  if (!padded) return "no memory for the volume with a border of " + std::to_string(options.pad);
+  volume = std::move(*padded);
+  return {};
+}
 
 bool Exists(const std::filesystem::path& path) {
   std::error_code ignored;
@@ -47,6 +60,11 @@ InputReport ConvertOne(const ConvertOptions& options, const std::string& input,
   const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress));
   if (!loaded.ok) {
     report.errors = LoadFailureMessage(input, loaded);
+    report.failed = true;
+    return report;
+  }
+  if (const std::string failure = Transform(options, volume); !failure.empty()) {
+    report.errors = FileMessage(input, failure);
     report.failed = true;
     return report;
   }
@@ -86,6 +104,13 @@ Subcommand AddConvertCommand(CLI::App& program) {
                       "or - for standard output");
   command->add_flag("-n,--no-clobber", options->noClobber,
                     "Skip an input whose output exists, instead of replacing it");
+  command->add_option("--pad", options->pad,
+                      "Add a border of N zero cells on every face (sizes grow by 2N), so that "
+                      "POV-Ray's interpolation cannot wrap one face onto the opposite one")
+      ->type_name("N")
+      ->check(CLI::Range(0, 32767));
+  command->add_flag("--flip-y", options->flipY,
+                    "Mirror the y axis, for data laid out like an image with row 0 at the top");
   return {command, [command, options] { return RunConvert(*command, *options); }};
 }
 

@@ -4,6 +4,9 @@
 
 #include "cli/check_command.h"
 #include "cli/convert_command.h"
+#include "cli/inspect_command.h"
+#include "cli/preview_command.h"
+#include "cli/scene_command.h"
 #include "cli/subcommand.h"
 #include "cli/usage.h"
 #include "core/file_size_signal.h"
@@ -13,7 +16,9 @@ int main(int argc, char* argv[]) {
   voxloom::IgnoreFileSizeSignal();
   CLI::App program;
   DescribeProgram(program);
-  const std::array subcommands{AddConvertCommand(program), AddCheckCommand(program)};
+  const std::array subcommands{AddConvertCommand(program), AddCheckCommand(program),
+                               AddInspectCommand(program), AddPreviewCommand(program),
+                               AddSceneCommand(program)};
   try {
     program.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -19,9 +19,9 @@ std::string WritePng(std::FILE* stream, const RgbPicture& picture) {
   const int written = png_image_write_to_stdio(&image, stream, 0, picture.Bytes().data(),
                                                3 * picture.Width(), nullptr);
   std::string reason;
-  if (written == 0) reason = image.message;
+  // A failed write says only "Write Error"; the system's reason is more use.
+  if (written == 0) reason = std::ferror(stream) ? std::strerror(errno) : image.message;
   png_image_free(&image);
-  if (reason.empty() && std::fflush(stream) != 0) reason = std::strerror(errno);
   return reason;
 }
 

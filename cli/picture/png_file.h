@@ -7,9 +7,9 @@
 
 namespace voxloom::picture {
 
-// Encodes the picture as an 8-bit RGB PNG onto an open stream, which is left open and
-// flushed. Returns the encoder's reason on failure, empty on success; the stream may then hold
-// part of a file.
+// Encodes the picture as an 8-bit RGB PNG onto an open stream, which is left open and not
+// flushed. Returns the reason on failure, empty on success; the stream may then hold part of a
+// file.
 std::string WritePng(std::FILE* stream, const RgbPicture& picture);
 
 }  // namespace voxloom::picture

@@ -1,0 +1,52 @@
+#include "cli/density_input.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "cli/diagnostics.h"
+#include "cli/read_input.h"
+
+namespace voxloom::cli {
+
+bool IsDf3Name(const std::string& input) {
+  std::string extension = std::filesystem::path(input).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".df3";
+}
+
+DensityInput DensityInput::Read(const std::string& input, unsigned readerThreads,
+                                ReadProgress progress) {
+  DensityInput read;
+  if (IsDf3Name(input)) {
+    Df3ReadResult result = ReadDf3(input);
+    if (!result.ok) {
+      read.reason_ = result.reason;
+      read.error_ = FileMessage(input, result.reason);
+    }
+    read.cells_ = std::move(result.volume);
+    return read;
+  }
+  VoxelVolume& volume = read.cells_.emplace<VoxelVolume>();
+  const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress));
+  if (!loaded.ok) {
+    read.reason_ = loaded.reason;
+    read.line_ = loaded.line;
+    read.column_ = loaded.column;
+    read.error_ = LoadFailureMessage(input, loaded);
+  }
+  return read;
+}
+
+const char* DensityInput::Format() const noexcept {
+  return std::holds_alternative<Df3Volume>(cells_) ? "df3" : "voxel text";
+}
+
+DensityView DensityInput::View() const noexcept {
+  if (const auto* df3 = std::get_if<Df3Volume>(&cells_)) return df3->View();
+  // A voxel text read whole has a grid of its sizes; a failed one shows no cells.
+  return ViewOf(std::get<VoxelVolume>(cells_)).value_or(DensityView{});
+}
+
+}  // namespace voxloom::cli

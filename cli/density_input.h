@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "core/density_view.h"
+#include "core/df3_reader.h"
+#include "core/parallel_read_settings.h"
+#include "core/voxel_volume.h"
+
+namespace voxloom::cli {
+
+// True when the input names a df3 file (its extension is .df3 in any case); every other input,
+// standard input included, is voxel text.
+bool IsDf3Name(const std::string& input);
+
+// An input read whole, as a df3 file or as voxel text, whichever its name says.
+class DensityInput {
+ public:
+  // Reads input with ReadDf3 or, for voxel text, with the core's text reader on readerThreads
+  // threads. On failure error holds the message to print, in the GNU form with the reader's
+  // line and column where it gives them.
+  static DensityInput Read(const std::string& input, unsigned readerThreads,
+                           ReadProgress progress);
+
+  bool Ok() const noexcept { return error_.empty(); }
+  const std::string& Error() const noexcept { return error_; }
+  // The reason alone, without the program and file names, for JSON.
+  const std::string& Reason() const noexcept { return reason_; }
+  // Where a voxel text failed, counted from 1; 0 when the failure has no place.
+  std::size_t Line() const noexcept { return line_; }
+  std::size_t Column() const noexcept { return column_; }
+  // "df3" or "voxel text".
+  const char* Format() const noexcept;
+  // The cells read; meaningful only when Ok.
+  DensityView View() const noexcept;
+
+ private:
+  std::variant<Df3Volume, VoxelVolume> cells_;
+  std::string error_;
+  std::string reason_;
+  std::size_t line_ = 0;
+  std::size_t column_ = 0;
+};
+
+}  // namespace voxloom::cli

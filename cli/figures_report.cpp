@@ -1,0 +1,91 @@
+#include "cli/figures_report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace voxloom::cli {
+namespace {
+
+constexpr int kLongestBar = 40;
+
+std::string Sizes(const DensityView& view) {
+  return std::to_string(view.xSize) + " x " + std::to_string(view.ySize) + " x " +
+         std::to_string(view.zSize);
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string RightAligned(std::uint64_t value, std::size_t width) {
+  std::string text = std::to_string(value);
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+}  // namespace
+
+std::string FiguresText(const std::string& input, const DensityInput& read) {
+  const DensityView view = read.View();
+  std::string text = input + ": " + read.Format() + ", " + Sizes(view);
+  if (view.CellCount() == 0) {
+    return text + ", no cells (POV-Ray accepts it and renders nothing)\n";
+  }
+  text += " cells of " + std::to_string(view.Bits()) + " bits\n";
+  const DensityFigures figures = ComputeFigures(view);
+  text += "  minimum " + std::to_string(figures.minimum) + ", maximum " +
+          std::to_string(figures.maximum) + ", mean " + Fixed(figures.mean, 2) + "\n";
+  text += "  zero cells: " + std::to_string(figures.zeroCells) + " of " +
+          std::to_string(figures.cells) + " (" + Fixed(100 * figures.ZeroShare(), 1) + "%)\n";
+
+  std::uint64_t fullest = 0;
+  for (const HistogramBin& bin : figures.histogram) fullest = std::max(fullest, bin.cells);
+  const std::size_t valueWidth = std::to_string(view.FullScale()).size();
+  const std::size_t countWidth = std::to_string(fullest).size();
+  for (const HistogramBin& bin : figures.histogram) {
+    // Rounded to the nearest character, but never hiding a bin that has cells.
+    std::uint64_t bar = (bin.cells * kLongestBar * 2 + fullest) / (2 * fullest);
+    if (bin.cells > 0) bar = std::max<std::uint64_t>(bar, 1);
+    text += "  " + RightAligned(bin.first, valueWidth) + " .. " +
+            RightAligned(bin.last, valueWidth) + "  " + RightAligned(bin.cells, countWidth);
+    text += bar > 0 ? " " + std::string(bar, '#') + "\n" : "\n";
+  }
+  return text;
+}
+
+nlohmann::json FiguresJson(const std::string& input, const DensityInput& read) {
+  nlohmann::json object = {{"file", input}, {"format", read.Format()}};
+  if (!read.Ok()) {
+    object["error"] = read.Reason();
+    if (read.Line() > 0) {
+      object["line"] = read.Line();
+      object["column"] = read.Column();
+    }
+    return object;
+  }
+  const DensityView view = read.View();
+  object["sizes"] = {view.xSize, view.ySize, view.zSize};
+  object["cells"] = view.CellCount();
+  if (view.CellCount() == 0) {
+    // Every depth fits a file with no cells, so it has none to report, nor any figures.
+    object["bits"] = nullptr;
+    return object;
+  }
+  const DensityFigures figures = ComputeFigures(view);
+  object["bits"] = view.Bits();
+  object["minimum"] = figures.minimum;
+  object["maximum"] = figures.maximum;
+  object["mean"] = figures.mean;
+  object["zeroCells"] = figures.zeroCells;
+  object["zeroShare"] = figures.ZeroShare();
+  nlohmann::json bins = nlohmann::json::array();
+  for (const HistogramBin& bin : figures.histogram) {
+    bins.push_back({{"first", bin.first}, {"last", bin.last}, {"cells", bin.cells}});
+  }
+  object["histogram"] = std::move(bins);
+  return object;
+}
+
+}  // namespace voxloom::cli

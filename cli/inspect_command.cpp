@@ -1,0 +1,59 @@
+#include "cli/inspect_command.h"
+
+#include <memory>
+#include <string>
+
+#include "cli/batch.h"
+#include "cli/density_input.h"
+#include "cli/figures_report.h"
+#include "cli/input_run.h"
+#include "cli/run_options.h"
+
+namespace voxloom::cli {
+namespace {
+
+struct InspectOptions {
+  RunOptions run;
+  bool json = false;
+};
+
+InputReport InspectOne(const InspectOptions& options, const std::string& input,
+                       unsigned readerThreads, ReadProgress progress) {
+  const DensityInput read = DensityInput::Read(input, readerThreads, std::move(progress));
+  InputReport report;
+  if (!read.Ok()) {
+    report.errors = read.Error();
+    report.failed = true;
+  }
+  if (options.json) {
+    report.summary = FiguresJson(input, read).dump() + "\n";
+  } else if (read.Ok()) {
+    report.summary = FiguresText(input, read);
+  }
+  return report;
+}
+
+}  // namespace
+
+Subcommand AddInspectCommand(CLI::App& program) {
+  auto options = std::make_shared<InspectOptions>();
+  CLI::App* command = program.add_subcommand(
+      "inspect",
+      "Report the sizes, depth and figures of df3 and voxel text files, or why POV-Ray or the "
+      "reader refuses them");
+  AddRunOptions(*command, options->run);
+  command->get_option("INPUT")->description(
+      "Files ending in .df3 are read as df3, any other as voxel text; - reads voxel text from "
+      "standard input, -- ends the options");
+  command->add_flag("--json", options->json,
+                    "Print one JSON object per file, on one line each, instead of text");
+  return {command, [options] {
+            return RunOverInputs(options->run, [&](const std::string& input, std::size_t,
+                                                   unsigned readerThreads,
+                                                   ReadProgress progress) {
+              return InspectOne(*options, input, readerThreads, std::move(progress));
+            });
+          }};
+}
+
+}  // namespace voxloom::cli

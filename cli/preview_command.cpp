@@ -1,0 +1,80 @@
+#include "cli/preview_command.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/console.h"
+#include "cli/density_input.h"
+#include "cli/diagnostics.h"
+#include "cli/output_file.h"
+#include "cli/output_naming.h"
+#include "cli/picture/png_file.h"
+#include "cli/picture/preview_picture.h"
+#include "cli/usage.h"
+#include "core/usable_cpus.h"
+
+namespace voxloom::cli {
+namespace {
+
+struct PreviewOptions {
+  std::string input;
+  std::string output;
+  // Set when --slices is given; 0 for every slice.
+  std::optional<std::int32_t> slices;
+};
+
+ExitStatus RunPreview(const CLI::App& command, const PreviewOptions& options) {
+  if (options.output == kStandardStream && StandardOutputIsTerminal()) {
+    return ReportUsageError(command, "refusing to write a PNG picture to a terminal");
+  }
+  Console console(false);
+  const DensityInput read = DensityInput::Read(options.input, UsableCpuCount(), {});
+  if (!read.Ok()) {
+    console.Error(read.Error());
+    return ExitStatus::kFailure;
+  }
+  const picture::PreviewResult preview =
+      options.slices ? picture::DrawSlices(read.View(), *options.slices)
+                     : picture::DrawProjections(read.View());
+  if (!preview.ok) {
+    console.Error(FileMessage(options.input, preview.reason));
+    return ExitStatus::kFailure;
+  }
+  const std::string failure = WriteOutputFile(
+      options.output, [&](std::FILE* stream) { return picture::WritePng(stream, *preview.picture); });
+  if (!failure.empty()) {
+    console.Error(ProgramMessage(failure));
+    return ExitStatus::kFailure;
+  }
+  return ExitStatus::kSuccess;
+}
+
+}  // namespace
+
+Subcommand AddPreviewCommand(CLI::App& program) {
+  auto options = std::make_shared<PreviewOptions>();
+  CLI::App* command = program.add_subcommand(
+      "preview",
+      "Draw a PNG of a df3 or voxel text file: its maximum-intensity projections along z "
+      "(x right, y up, as POV-Ray's default camera sees it), y and x, or its z slices");
+  command->add_option("INPUT", options->input,
+                      "A file ending in .df3 is read as df3, any other as voxel text; - reads "
+                      "voxel text from standard input")
+      ->type_name("")
+      ->required();
+  command->add_option("-o,--output", options->output, "The PNG to write, or - for standard output")
+      ->type_name("PICTURE")
+      ->required();
+  command->add_option("--slices", options->slices,
+                      "Draw z slices instead: every one (no N, or 0), or N spread evenly from "
+                      "the first to the last; write --slices=N, or put INPUT first")
+      ->type_name("[N]")
+      ->expected(0, 1)
+      ->default_str("0")
+      ->check(CLI::Range(0, INT32_MAX));
+  return {command, [command, options] { return RunPreview(*command, *options); }};
+}
+
+}  // namespace voxloom::cli

@@ -1,0 +1,92 @@
+#include "cli/scene_command.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "cli/console.h"
+#include "cli/diagnostics.h"
+#include "cli/output_file.h"
+#include "cli/output_naming.h"
+#include "core/density_scene.h"
+#include "core/df3_reader.h"
+
+namespace voxloom::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SceneOptions {
+  std::string input;
+  std::string output;
+  std::int32_t pad = 0;
+};
+
+// The df3 file as the scene names it: relative to the scene's folder (the working folder for
+// standard output), since POV-Ray is started there; absolute when no relative path leads there.
+std::string NameFromScene(const std::string& df3, const std::string& scene) {
+  std::error_code error;
+  const fs::path folder = scene == kStandardStream
+                              ? fs::current_path(error)
+                              : fs::absolute(scene, error).parent_path();
+  const fs::path relative = fs::relative(df3, folder, error);
+  if (error || relative.empty()) return fs::absolute(df3, error).string();
+  return relative.string();
+}
+
+ExitStatus RunScene(const SceneOptions& options) {
+  Console console(false);
+  const Df3ReadResult read = ReadDf3(options.input);
+  if (!read.ok) {
+    console.Error(FileMessage(options.input, read.reason));
+    return ExitStatus::kFailure;
+  }
+  SceneSettings settings;
+  settings.densityFile = NameFromScene(options.input, options.output);
+  const DensityView view = read.volume.View();
+  settings.sizes = {view.xSize, view.ySize, view.zSize};
+  settings.bits = view.Bits();
+  settings.border = options.pad;
+  const SceneResult scene = MakeScene(settings);
+  if (!scene.ok) {
+    console.Error(FileMessage(options.input, scene.reason));
+    return ExitStatus::kFailure;
+  }
+  // A short write leaves the stream's error set, which WriteOutputFile reports.
+  const std::string failure = WriteOutputFile(options.output, [&](std::FILE* stream) {
+    std::fwrite(scene.text.data(), 1, scene.text.size(), stream);
+    return std::string();
+  });
+  if (!failure.empty()) {
+    console.Error(ProgramMessage(failure));
+    return ExitStatus::kFailure;
+  }
+  return ExitStatus::kSuccess;
+}
+
+}  // namespace
+
+Subcommand AddSceneCommand(CLI::App& program) {
+  auto options = std::make_shared<SceneOptions>();
+  CLI::App* command = program.add_subcommand(
+      "scene",
+      "Write a POV-Ray scene that renders a df3 file as emitting media in a box of its shape; "
+      "render it from the scene's folder with povray +ISCENE");
+  command->add_option("DF3", options->input, "The df3 file the scene shows")
+      ->type_name("")
+      ->required();
+  command->add_option("-o,--output", options->output,
+                      "The scene to write, or - for standard output")
+      ->type_name("SCENE")
+      ->required();
+  command->add_option("--pad", options->pad,
+                      "DF3 has a border of N zero cells on every face, as convert --pad N adds: "
+                      "the box grows around the data, which keeps its place and size")
+      ->type_name("N")
+      ->check(CLI::Range(0, 32767));
+  return {command, [options] { return RunScene(*options); }};
+}
+
+}  // namespace voxloom::cli
