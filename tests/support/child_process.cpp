@@ -40,7 +40,9 @@ std::vector<char*> MakeArgumentArray(std::vector<std::string>& strings) {
 
 std::optional<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argv,
                                                 const std::filesystem::path& outputFile,
-                                                const std::vector<std::string>& extraEnv) {
+                                                const std::vector<std::string>& extraEnv,
+                                                const std::filesystem::path& errorFile,
+                                                const std::filesystem::path& workingFolder) {
   std::vector<std::string> arguments(argv);
   std::vector<std::string> environment = MergeEnvironment(extraEnv);
   std::vector<char*> argumentArray = MakeArgumentArray(arguments);
@@ -51,7 +53,15 @@ std::optional<ChildProcess> ChildProcess::Start(const std::vector<std::string>& 
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  if (errorFile.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  if (!workingFolder.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+  }
   // Its own process group, so that a kill reaches whatever the program started in turn.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -121,6 +131,22 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
   }
   result.output = ReadText(outputName);
   std::filesystem::remove(outputName);
+  return result;
+}
+
+SeparateOutputs RunProcessIn(const std::filesystem::path& folder,
+                             const std::vector<std::string>& argv,
+                             std::chrono::milliseconds timeout) {
+  const TemporaryFolder outputs;
+  const std::filesystem::path standardOutput = outputs.Path() / "stdout";
+  const std::filesystem::path standardError = outputs.Path() / "stderr";
+  SeparateOutputs result;
+  if (std::optional<ChildProcess> child =
+          ChildProcess::Start(argv, standardOutput, {}, standardError, folder)) {
+    result.exitStatus = child->WaitForExit(timeout);
+  }
+  result.standardOutput = ReadText(standardOutput);
+  result.standardError = ReadText(standardError);
   return result;
 }
 
