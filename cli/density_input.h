@@ -21,8 +21,7 @@ class DensityInput {
   // Reads input with ReadDf3 or, for voxel text, with the core's text reader on readerThreads
   // threads. On failure error holds the message to print, in the GNU form with the reader's
   // line and column where it gives them.
-  static DensityInput Read(const std::string& input, unsigned readerThreads,
-                           ReadProgress progress);
+  static DensityInput Read(const std::string& input, unsigned readerThreads, ReadProgress progress);
 
   bool Ok() const noexcept { return error_.empty(); }
   const std::string& Error() const noexcept { return error_; }

@@ -49,8 +49,7 @@ Subcommand AddInspectCommand(CLI::App& program) {
                     "Print one JSON object per file, on one line each, instead of text");
   return {command, [options] {
             return RunOverInputs(options->run, [&](const std::string& input, std::size_t,
-                                                   unsigned readerThreads,
-                                                   ReadProgress progress) {
+                                                   unsigned readerThreads, ReadProgress progress) {
               return InspectOne(*options, input, readerThreads, std::move(progress));
             });
           }};

@@ -13,8 +13,7 @@ namespace voxloom::cli {
 namespace {
 
 // Runs write on the stream and flushes it; the reason it failed, or empty.
-std::string WriteAndFlush(std::FILE* stream,
-                          const std::function<std::string(std::FILE*)>& write) {
+std::string WriteAndFlush(std::FILE* stream, const std::function<std::string(std::FILE*)>& write) {
   errno = 0;
   std::string reason = write(stream);
   if (reason.empty() && (std::ferror(stream) || std::fflush(stream) != 0)) {

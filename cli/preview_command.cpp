@@ -35,15 +35,16 @@ ExitStatus RunPreview(const CLI::App& command, const PreviewOptions& options) {
     console.Error(read.Error());
     return ExitStatus::kFailure;
   }
-  const picture::PreviewResult preview =
-      options.slices ? picture::DrawSlices(read.View(), *options.slices)
-                     : picture::DrawProjections(read.View());
+  const picture::PreviewResult preview = options.slices
+                                             ? picture::DrawSlices(read.View(), *options.slices)
+                                             : picture::DrawProjections(read.View());
   if (!preview.ok) {
     console.Error(FileMessage(options.input, preview.reason));
     return ExitStatus::kFailure;
   }
-  const std::string failure = WriteOutputFile(
-      options.output, [&](std::FILE* stream) { return picture::WritePng(stream, *preview.picture); });
+  const std::string failure = WriteOutputFile(options.output, [&](std::FILE* stream) {
+    return picture::WritePng(stream, *preview.picture);
+  });
   if (!failure.empty()) {
     console.Error(ProgramMessage(failure));
     return ExitStatus::kFailure;
@@ -59,17 +60,19 @@ Subcommand AddPreviewCommand(CLI::App& program) {
       "preview",
       "Draw a PNG of a df3 or voxel text file: its maximum-intensity projections along z "
       "(x right, y up, as POV-Ray's default camera sees it), y and x, or its z slices");
-  command->add_option("INPUT", options->input,
-                      "A file ending in .df3 is read as df3, any other as voxel text; - reads "
-                      "voxel text from standard input")
+  command
+      ->add_option("INPUT", options->input,
+                   "A file ending in .df3 is read as df3, any other as voxel text; - reads "
+                   "voxel text from standard input")
       ->type_name("")
       ->required();
   command->add_option("-o,--output", options->output, "The PNG to write, or - for standard output")
       ->type_name("PICTURE")
       ->required();
-  command->add_option("--slices", options->slices,
-                      "Draw z slices instead: every one (no N, or 0), or N spread evenly from "
-                      "the first to the last; write --slices=N, or put INPUT first")
+  command
+      ->add_option("--slices", options->slices,
+                   "Draw z slices instead: every one (no N, or 0), or N spread evenly from "
+                   "the first to the last; write --slices=N, or put INPUT first")
       ->type_name("[N]")
       ->expected(0, 1)
       ->default_str("0")

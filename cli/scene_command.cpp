@@ -28,9 +28,8 @@ struct SceneOptions {
 // standard output), since POV-Ray is started there; absolute when no relative path leads there.
 std::string NameFromScene(const std::string& df3, const std::string& scene) {
   std::error_code error;
-  const fs::path folder = scene == kStandardStream
-                              ? fs::current_path(error)
-                              : fs::absolute(scene, error).parent_path();
+  const fs::path folder =
+      scene == kStandardStream ? fs::current_path(error) : fs::absolute(scene, error).parent_path();
   const fs::path relative = fs::relative(df3, folder, error);
   if (error || relative.empty()) return fs::absolute(df3, error).string();
   return relative.string();
@@ -77,13 +76,14 @@ Subcommand AddSceneCommand(CLI::App& program) {
   command->add_option("DF3", options->input, "The df3 file the scene shows")
       ->type_name("")
       ->required();
-  command->add_option("-o,--output", options->output,
-                      "The scene to write, or - for standard output")
+  command
+      ->add_option("-o,--output", options->output, "The scene to write, or - for standard output")
       ->type_name("SCENE")
       ->required();
-  command->add_option("--pad", options->pad,
-                      "DF3 has a border of N zero cells on every face, as convert --pad N adds: "
-                      "the box grows around the data, which keeps its place and size")
+  command
+      ->add_option("--pad", options->pad,
+                   "DF3 has a border of N zero cells on every face, as convert --pad N adds: "
+                   "the box grows around the data, which keeps its place and size")
       ->type_name("N")
       ->check(CLI::Range(0, 32767));
   return {command, [options] { return RunScene(*options); }};

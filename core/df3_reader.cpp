@@ -52,8 +52,7 @@ std::optional<int> InferDf3BytesPerCell(const std::array<std::uint16_t, 3>& size
   return std::nullopt;
 }
 
-std::string Df3LengthProblem(const std::array<std::uint16_t, 3>& sizes,
-                             std::uint64_t fileLength) {
+std::string Df3LengthProblem(const std::array<std::uint16_t, 3>& sizes, std::uint64_t fileLength) {
   if (fileLength < kHeaderLength) {
     return "a df3 file starts with a 6-byte header; the file has " + CountOf(fileLength, "byte");
   }
@@ -61,8 +60,8 @@ std::string Df3LengthProblem(const std::array<std::uint16_t, 3>& sizes,
   const std::uint64_t cells = CellsOf(sizes);
   const std::string has = "; the file has " + std::to_string(fileLength);
   if (cells == 0) return "6 + 0 cells need 6 bytes" + has;
-  return "6 + " + CountOf(cells, "cell") + " need " + std::to_string(kHeaderLength + cells) +
-         ", " + std::to_string(kHeaderLength + 2 * cells) + " or " +
+  return "6 + " + CountOf(cells, "cell") + " need " + std::to_string(kHeaderLength + cells) + ", " +
+         std::to_string(kHeaderLength + 2 * cells) + " or " +
          std::to_string(kHeaderLength + 4 * cells) + " bytes" + has;
 }
 

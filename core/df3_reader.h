@@ -20,17 +20,16 @@ std::optional<int> InferDf3BytesPerCell(const std::array<std::uint16_t, 3>& size
 
 // Why POV-Ray would refuse a df3 file of `fileLength` bytes whose header gives these sizes,
 // e.g. "6 + 24 cells need 30, 54 or 102 bytes; the file has 31"; empty when it would accept it.
-std::string Df3LengthProblem(const std::array<std::uint16_t, 3>& sizes,
-                             std::uint64_t fileLength);
+std::string Df3LengthProblem(const std::array<std::uint16_t, 3>& sizes, std::uint64_t fileLength);
 
 // Why a df3 file could not be read, for programs to test.
 enum class Df3Failure : std::uint8_t {
-  kNone,          // the file was read
-  kCannotOpen,    // the file could not be opened
-  kCannotRead,    // reading failed part-way
-  kShortHeader,   // fewer than the 6 header bytes
-  kBadLength,     // the length after the header fits no depth for the header's sizes
-  kNoMemory,      // the cells could not be held in memory
+  kNone,         // the file was read
+  kCannotOpen,   // the file could not be opened
+  kCannotRead,   // reading failed part-way
+  kShortHeader,  // fewer than the 6 header bytes
+  kBadLength,    // the length after the header fits no depth for the header's sizes
+  kNoMemory,     // the cells could not be held in memory
 };
 
 // A df3 file as read: its three sizes and its cells, 1, 2 or 4 bytes each, as they stand in

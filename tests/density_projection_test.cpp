@@ -18,7 +18,8 @@ struct Fixture {
   Fixture() {
     for (int z = 0; z < 2; ++z)
       for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) cells.push_back(static_cast<std::uint8_t>(1 + x + 3 * y + 6 * z));
+        for (int x = 0; x < 3; ++x)
+          cells.push_back(static_cast<std::uint8_t>(1 + x + 3 * y + 6 * z));
     cells[2 + 3 * (0 + 2 * 1)] = 200;
     view = DensityView{3, 2, 2, 1, cells};
   }

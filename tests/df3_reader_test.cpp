@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "6 + 1 cell need 7, 8 or 10 bytes; the file has 9"},
         // With no cells every length test passes on an empty body, the 4-byte one first.
         ReadCase{"sizes_of_zero", Bytes{0, 0, 0, 5, 0, 5}, Df3Failure::kNone, 4, ""},
-        ReadCase{"sizes_of_zero_with_a_byte", Bytes{0, 5, 0, 0, 0, 5, 9},
-                 Df3Failure::kBadLength, 0, "6 + 0 cells need 6 bytes; the file has 7"},
+        ReadCase{"sizes_of_zero_with_a_byte", Bytes{0, 5, 0, 0, 0, 5, 9}, Df3Failure::kBadLength, 0,
+                 "6 + 0 cells need 6 bytes; the file has 7"},
         ReadCase{"zero_bytes", Bytes{}, Df3Failure::kShortHeader, 0,
                  "a df3 file starts with a 6-byte header; the file has 0 bytes"},
         ReadCase{"one_byte", Bytes{0}, Df3Failure::kShortHeader, 0,

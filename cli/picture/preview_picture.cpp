@@ -73,9 +73,9 @@ PreviewResult Compose(const std::vector<Labelled>& panels, int columns, int scal
   for (const std::int64_t w : columnWidth) width += w + kMargin;
   for (const std::int64_t h : rowHeight) height += h + kMargin;
   if (width * height > kMaxPicturePixels) {
-    return Failed("the picture would be " + std::to_string(width) + " x " +
-                  std::to_string(height) + " pixels, more than the " +
-                  std::to_string(kMaxPicturePixels) + " a preview draws");
+    return Failed("the picture would be " + std::to_string(width) + " x " + std::to_string(height) +
+                  " pixels, more than the " + std::to_string(kMaxPicturePixels) +
+                  " a preview draws");
   }
 
   PreviewResult result;
@@ -98,10 +98,10 @@ PreviewResult Compose(const std::vector<Labelled>& panels, int columns, int scal
       picture.Draw(panel.cells(), cellsLeft, cellsTop, scale);
       picture.Write(UpLabel(panel.upwards), left, cellsTop, kTextScale, kText);
       const std::string across = panel.across + " ->";
-      picture.Write(across,
-                    std::max(cellsLeft, cellsLeft + cellsWidth -
-                                            RgbPicture::TextWidth(across, kTextScale)),
-                    cellsTop + cellsHeight + 1 + kGap, kTextScale, kText);
+      picture.Write(
+          across,
+          std::max(cellsLeft, cellsLeft + cellsWidth - RgbPicture::TextWidth(across, kTextScale)),
+          cellsTop + cellsHeight + 1 + kGap, kTextScale, kText);
       result.panels.push_back({panel.title, cellsLeft, cellsTop, cellsWidth, cellsHeight});
       left += static_cast<int>(columnWidth[column]) + kMargin;
     }

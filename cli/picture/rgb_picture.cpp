@@ -19,8 +19,7 @@ std::string Printable(std::string_view text) {
 
 }  // namespace
 
-RgbPicture::RgbPicture(int width, int height, Colour background)
-    : width_(width), height_(height) {
+RgbPicture::RgbPicture(int width, int height, Colour background) : width_(width), height_(height) {
   rgb_.resize(static_cast<std::size_t>(width) * height * 3);
   for (std::size_t i = 0; i < rgb_.size(); i += 3) {
     std::copy(background.begin(), background.end(), rgb_.begin() + i);

@@ -31,7 +31,8 @@ int Brightest(const RgbPicture& picture, int left, int top, int width, int heigh
   int brightest = 0;
   for (int y = top; y < top + height; ++y)
     for (int x = left; x < left + width; ++x)
-      for (const std::uint8_t channel : picture.At(x, y)) brightest = std::max<int>(brightest, channel);
+      for (const std::uint8_t channel : picture.At(x, y))
+        brightest = std::max<int>(brightest, channel);
   return brightest;
 }
 

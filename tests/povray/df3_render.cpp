@@ -56,10 +56,34 @@ std::optional<Image> ReadPpm(const std::filesystem::path& path) {
   return image;
 }
 
+namespace {
+
+// Renders scene to picture (a PPM) at the test size with no display, POV-Ray started in
+// folder, and gathers what it said and drew.
+RenderOutcome RenderToPpm(const std::filesystem::path& scene, const std::filesystem::path& picture,
+                          const std::filesystem::path& folder) {
+  std::filesystem::remove(picture);
+  RenderOutcome outcome;
+  outcome.povray = RunProcess({VOXLOOM_POVRAY, "+I" + scene.string(), "+O" + picture.string(),
+                               "+FP", "+W" + std::to_string(kRenderWidth),
+                               "+H" + std::to_string(kRenderHeight), "-D", "-V"},
+                              60s, {"HOME=" + folder.string()}, folder);
+  for (const char c : outcome.povray.output) {
+    const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+    if (!blank) {
+      outcome.messages += c;
+    } else if (!outcome.messages.empty() && outcome.messages.back() != ' ') {
+      outcome.messages += ' ';
+    }
+  }
+  outcome.image = ReadPpm(picture);
+  return outcome;
+}
+
+}  // namespace
+
 RenderOutcome RenderDf3(const std::filesystem::path& df3, const std::filesystem::path& workDir) {
   const std::filesystem::path scene = workDir / "render.pov";
-  const std::filesystem::path picture = workDir / "render.ppm";
-  std::filesystem::remove(picture);
   // Emission only and no light: a cell of density d glows with d / 255 of full white.
   std::ofstream(scene) << "camera { orthographic location <0.5, 0.5, -3> look_at <0.5, 0.5, 0>\n"
                           "  right x * 4 / 3 up y }\n"
@@ -72,22 +96,12 @@ RenderOutcome RenderDf3(const std::filesystem::path& df3, const std::filesystem:
                        << std::filesystem::absolute(df3).string()
                        << "\" interpolate 0 } } }\n"
                           "}\n";
+  return RenderToPpm(scene, workDir / "render.ppm", workDir);
+}
 
-  RenderOutcome outcome;
-  outcome.povray = RunProcess({VOXLOOM_POVRAY, "+I" + scene.string(), "+O" + picture.string(),
-                               "+FP", "+W" + std::to_string(kRenderWidth),
-                               "+H" + std::to_string(kRenderHeight), "-D", "-V"},
-                              60s, {"HOME=" + workDir.string()});
-  for (const char c : outcome.povray.output) {
-    const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
-    if (!blank) {
-      outcome.messages += c;
-    } else if (!outcome.messages.empty() && outcome.messages.back() != ' ') {
-      outcome.messages += ' ';
-    }
-  }
-  outcome.image = ReadPpm(picture);
-  return outcome;
+RenderOutcome RenderScene(const std::filesystem::path& scene) {
+  const std::filesystem::path folder = std::filesystem::absolute(scene).parent_path();
+  return RenderToPpm(scene.filename(), folder / (scene.stem().string() + ".ppm"), folder);
 }
 
 }  // namespace voxloom::test

@@ -45,4 +45,9 @@ struct RenderOutcome {
 // orthographic camera, with no display. The scene and picture go to workDir.
 RenderOutcome RenderDf3(const std::filesystem::path& df3, const std::filesystem::path& workDir);
 
+// Renders a scene as written, the way its user would: POV-Ray started in the scene's folder
+// with +I and the scene's name, at the size above, with no display. The picture goes beside
+// the scene, named after it.
+RenderOutcome RenderScene(const std::filesystem::path& scene);
+
 }  // namespace voxloom::test

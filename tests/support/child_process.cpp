@@ -118,7 +118,8 @@ std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) 
 }
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
-                         const std::vector<std::string>& extraEnv) {
+                         const std::vector<std::string>& extraEnv,
+                         const std::filesystem::path& workingFolder) {
   std::string outputName =
       (std::filesystem::temp_directory_path() / "voxloom-process-XXXXXX").string();
   const int outputFd = mkstemp(outputName.data());
@@ -126,7 +127,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
   close(outputFd);
 
   ProcessResult result;
-  if (std::optional<ChildProcess> child = ChildProcess::Start(argv, outputName, extraEnv)) {
+  if (std::optional<ChildProcess> child =
+          ChildProcess::Start(argv, outputName, extraEnv, {}, workingFolder)) {
     result.exitStatus = child->WaitForExit(timeout);
   }
   result.output = ReadText(outputName);

@@ -49,9 +49,10 @@ struct ProcessResult {
   std::string output;
 };
 
-// Runs argv to its end, killing it after timeout.
+// Runs argv to its end, in workingFolder when one is given, killing it after timeout.
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
-                         const std::vector<std::string>& extraEnv = {});
+                         const std::vector<std::string>& extraEnv = {},
+                         const std::filesystem::path& workingFolder = {});
 
 struct SeparateOutputs {
   // Empty when the program could not be started or was killed at the timeout.

@@ -16,6 +16,15 @@ int DecodedPng::Brightest(int left, int top, int right, int bottom) const {
   return brightest;
 }
 
+int DecodedPng::Darkest(int left, int top, int right, int bottom) const {
+  int darkest = 255;
+  for (int y = top; y < bottom; ++y) {
+    const auto row = rgb.begin() + 3 * (static_cast<std::ptrdiff_t>(y) * width + left);
+    darkest = std::min<int>(darkest, *std::min_element(row, row + 3 * (right - left)));
+  }
+  return darkest;
+}
+
 std::optional<DecodedPng> ReadPng(const std::filesystem::path& path) {
   png_image image;
   std::memset(&image, 0, sizeof image);

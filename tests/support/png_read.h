@@ -15,6 +15,8 @@ struct DecodedPng {
 
   // The brightest channel value in the rectangle [left, right) x [top, bottom).
   int Brightest(int left, int top, int right, int bottom) const;
+  // The darkest channel value in the same kind of rectangle.
+  int Darkest(int left, int top, int right, int bottom) const;
 };
 
 // Decodes the PNG at path with libpng; nothing when it is not a PNG libpng can read.

@@ -1,0 +1,86 @@
+// The picture voxloom-cli preview writes, decoded with libpng: the z panel shows the volume as
+// POV-Ray's default camera does, x to the right and y up.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "cli/picture/preview_picture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/png_read.h"
+#include "tests/support/test_files.h"
+
+namespace voxloom {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kX = 8, kY = 4, kZ = 2;
+
+bool InBlock(int x, int y) { return x >= 6 && y <= 1; }
+
+// 255 in the cells of high x and low y, through every z; 0 elsewhere.
+std::string BlockText() {
+  std::string text =
+      std::to_string(kX) + "," + std::to_string(kY) + "," + std::to_string(kZ) + "\n";
+  for (int z = 0; z < kZ; ++z) {
+    for (int y = 0; y < kY; ++y) {
+      for (int x = 0; x < kX; ++x)
+        text += (x > 0 ? "," : "") + std::string(InBlock(x, y) ? "255" : "0");
+      text += "\n";
+    }
+  }
+  return text;
+}
+
+// Where the panels of a volume of these sizes lie, as the preview lays them out.
+std::vector<picture::Panel> PanelsOfTheBlock() {
+  std::vector<std::uint8_t> cells(kX * kY * kZ, 0);
+  return picture::DrawProjections(DensityView{kX, kY, kZ, 1, cells}).panels;
+}
+
+class PreviewPng : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PreviewPng, ABlockAtHighXAndLowYLightsTheLowerRightOfTheZPanelOnly) {
+  const test::TemporaryFolder folder;
+  folder.Write("block.txt", BlockText());
+  std::string input = "block.txt";
+  if (std::string(GetParam()) == "df3") {
+    ASSERT_EQ(
+        test::RunProcessIn(folder.Path(), {VOXLOOM_CLI, "convert", "block.txt"}, 60s).exitStatus,
+        0);
+    input = "block.df3";
+  }
+  const test::SeparateOutputs run =
+      test::RunProcessIn(folder.Path(), {VOXLOOM_CLI, "preview", input, "-o", "p.png"}, 60s);
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  const std::optional<test::DecodedPng> png = test::ReadPng(folder.Path() / "p.png");
+  ASSERT_TRUE(png);
+
+  const std::vector<picture::Panel> panels = PanelsOfTheBlock();
+  ASSERT_EQ(panels.size(), 3u);
+  const picture::Panel& z = panels[0];
+  ASSERT_EQ(z.title, "along z");
+  ASSERT_LE(panels[2].left + panels[2].width, png->width);
+  const int cell = z.width / kX;
+  ASSERT_EQ(z.height, kY * cell);
+  // Row 0 of the panel is the top, so y = 0 is its bottom row of cells.
+  for (int y = 0; y < kY; ++y) {
+    for (int x = 0; x < kX; ++x) {
+      const int left = z.left + x * cell, top = z.top + (kY - 1 - y) * cell;
+      const int brightest = png->Brightest(left, top, left + cell, top + cell);
+      EXPECT_EQ(brightest, InBlock(x, y) ? 255 : 0) << "cell " << x << ", " << y;
+      if (InBlock(x, y)) {
+        EXPECT_EQ(png->Darkest(left, top, left + cell, top + cell), 255)
+            << "cell " << x << ", " << y;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PreviewPng, ::testing::Values("text", "df3"));
+
+}  // namespace
+}  // namespace voxloom
