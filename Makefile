@@ -3,7 +3,7 @@
 
 PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev \
   povray xvfb xauth xdotool openbox desktop-file-utils appstream lintian dpkg-dev \
-  libcli11-dev
+  libcli11-dev nlohmann-json3-dev libpng-dev libstb-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: all deps build run screenshot test bench package
