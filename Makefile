@@ -6,7 +6,7 @@ PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6
   libcli11-dev nlohmann-json3-dev libpng-dev libstb-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: all deps build run screenshot test bench package
+.PHONY: all deps build run screenshot preview-picture test bench package
 
 all: build
 
@@ -43,6 +43,10 @@ SCREENSHOT_PACKAGES := xvfb xauth xdotool imagemagick openbox
 screenshot: build
 	@$(MAKE) --no-print-directory deps PACKAGES="$(SCREENSHOT_PACKAGES)"
 	scripts/screenshot.sh build/default/app/voxloom docs/voxloom-window.png
+
+# The README's preview picture, drawn by voxloom-cli from a volume the script generates.
+preview-picture: build
+	scripts/preview-picture.sh build/default/cli/voxloom-cli docs/voxloom-preview.png
 
 bench: build
 	./build/default/bench/voxloom_bench

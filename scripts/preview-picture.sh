@@ -1,0 +1,34 @@
+#!/bin/sh
+# Generates a voxel text volume, a ball and a tilted ring of different densities placed off
+# centre so that the three projections differ, and draws its preview with voxloom-cli.
+# Usage: scripts/preview-picture.sh [path/to/voxloom-cli] [output.png]
+set -eu
+
+cli=${1:-build/default/cli/voxloom-cli}
+output=${2:-docs/voxloom-preview.png}
+[ -x "$cli" ] || { echo "preview-picture: $cli is not built" >&2; exit 1; }
+mkdir -p "$(dirname "$output")"
+text=$(mktemp --suffix=.txt)
+trap 'rm -f "$text"' EXIT
+
+awk 'BEGIN {
+  nx = 48; ny = 32; nz = 24
+  print nx "," ny "," nz
+  for (z = 0; z < nz; z++) for (y = 0; y < ny; y++) {
+    line = ""
+    for (x = 0; x < nx; x++) {
+      # A ball at high x and low y, densest in its middle.
+      d = (x - 34) ^ 2 + (y - 10) ^ 2 + (z - 8) ^ 2
+      v = d < 64 ? 255 * (1 - d / 64) : 0
+      # A ring of radius 9 around (16, 20, 14), tilted about the x axis, fainter.
+      u = y - 20; w = z - 14
+      r = sqrt((x - 16) ^ 2 + (0.8 * u + 0.6 * w) ^ 2)
+      t = (r - 9) ^ 2 + (0.6 * u - 0.8 * w) ^ 2
+      if (t < 9 && 140 * (1 - t / 9) > v) v = 140 * (1 - t / 9)
+      line = line (x ? "," : "") int(v)
+    }
+    print line
+  }
+}' > "$text"
+
+"$cli" preview "$text" -o "$output"
