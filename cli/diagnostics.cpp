@@ -1,5 +1,7 @@
 #include "cli/diagnostics.h"
 
+#include "cli/console.h"
+
 namespace voxloom::cli {
 
 std::string ProgramMessage(std::string_view message) {
@@ -29,6 +31,12 @@ std::string LoadFailureMessage(std::string_view file, const LoadResult& result) 
 
 std::string SaveFailureMessage(std::string_view output, const SaveResult& result) {
   return FileMessage(output, result.reason);
+}
+
+ExitStatus ReportErrors(std::string_view errorLines) {
+  if (errorLines.empty()) return ExitStatus::kSuccess;
+  Console(false).Error(errorLines);
+  return ExitStatus::kFailure;
 }
 
 }  // namespace voxloom::cli

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/exit_status.h"
 #include "core/df3_writer.h"
 #include "core/voxel_text_reader.h"
 
@@ -26,5 +27,9 @@ std::string PlaceMessage(std::string_view file, std::size_t line, std::size_t co
 std::string LoadFailureMessage(std::string_view file, const LoadResult& result);
 // Why the df3 for an input could not be written to output.
 std::string SaveFailureMessage(std::string_view output, const SaveResult& result);
+
+// The end of a command with one outcome: its error lines, if any, on standard error and
+// kFailure, else kSuccess.
+ExitStatus ReportErrors(std::string_view errorLines);
 
 }  // namespace voxloom::cli

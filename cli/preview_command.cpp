@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "cli/console.h"
 #include "cli/density_input.h"
 #include "cli/diagnostics.h"
 #include "cli/output_file.h"
@@ -25,31 +24,25 @@ struct PreviewOptions {
   std::optional<std::int32_t> slices;
 };
 
+// The error lines of a preview that failed, empty when the picture was written.
+std::string Preview(const PreviewOptions& options) {
+  const DensityInput read = DensityInput::Read(options.input, UsableCpuCount(), {});
+  if (!read.Ok()) return read.Error();
+  const picture::PreviewResult preview = options.slices
+                                             ? picture::DrawSlices(read.View(), *options.slices)
+                                             : picture::DrawProjections(read.View());
+  if (!preview.ok) return FileMessage(options.input, preview.reason);
+  const std::string failure = WriteOutputFile(options.output, [&](std::FILE* stream) {
+    return picture::WritePng(stream, *preview.picture);
+  });
+  return failure.empty() ? "" : ProgramMessage(failure);
+}
+
 ExitStatus RunPreview(const CLI::App& command, const PreviewOptions& options) {
   if (options.output == kStandardStream && StandardOutputIsTerminal()) {
     return ReportUsageError(command, "refusing to write a PNG picture to a terminal");
   }
-  Console console(false);
-  const DensityInput read = DensityInput::Read(options.input, UsableCpuCount(), {});
-  if (!read.Ok()) {
-    console.Error(read.Error());
-    return ExitStatus::kFailure;
-  }
-  const picture::PreviewResult preview = options.slices
-                                             ? picture::DrawSlices(read.View(), *options.slices)
-                                             : picture::DrawProjections(read.View());
-  if (!preview.ok) {
-    console.Error(FileMessage(options.input, preview.reason));
-    return ExitStatus::kFailure;
-  }
-  const std::string failure = WriteOutputFile(options.output, [&](std::FILE* stream) {
-    return picture::WritePng(stream, *preview.picture);
-  });
-  if (!failure.empty()) {
-    console.Error(ProgramMessage(failure));
-    return ExitStatus::kFailure;
-  }
-  return ExitStatus::kSuccess;
+  return ReportErrors(Preview(options));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <string>
 #include <system_error>
 
-#include "cli/console.h"
 #include "cli/diagnostics.h"
 #include "cli/output_file.h"
 #include "cli/output_naming.h"
@@ -35,13 +34,10 @@ std::string NameFromScene(const std::string& df3, const std::string& scene) {
   return relative.string();
 }
 
-ExitStatus RunScene(const SceneOptions& options) {
-  Console console(false);
+// The error lines of a scene that could not be written, empty when it was.
+std::string WriteScene(const SceneOptions& options) {
   const Df3ReadResult read = ReadDf3(options.input);
-  if (!read.ok) {
-    console.Error(FileMessage(options.input, read.reason));
-    return ExitStatus::kFailure;
-  }
+  if (!read.ok) return FileMessage(options.input, read.reason);
   SceneSettings settings;
   settings.densityFile = NameFromScene(options.input, options.output);
   const DensityView view = read.volume.View();
@@ -49,20 +45,13 @@ ExitStatus RunScene(const SceneOptions& options) {
   settings.bits = view.Bits();
   settings.border = options.pad;
   const SceneResult scene = MakeScene(settings);
-  if (!scene.ok) {
-    console.Error(FileMessage(options.input, scene.reason));
-    return ExitStatus::kFailure;
-  }
+  if (!scene.ok) return FileMessage(options.input, scene.reason);
   // A short write leaves the stream's error set, which WriteOutputFile reports.
   const std::string failure = WriteOutputFile(options.output, [&](std::FILE* stream) {
     std::fwrite(scene.text.data(), 1, scene.text.size(), stream);
     return std::string();
   });
-  if (!failure.empty()) {
-    console.Error(ProgramMessage(failure));
-    return ExitStatus::kFailure;
-  }
-  return ExitStatus::kSuccess;
+  return failure.empty() ? "" : ProgramMessage(failure);
 }
 
 }  // namespace
@@ -86,7 +75,7 @@ Subcommand AddSceneCommand(CLI::App& program) {
                    "the box grows around the data, which keeps its place and size")
       ->type_name("N")
       ->check(CLI::Range(0, 32767));
-  return {command, [options] { return RunScene(*options); }};
+  return {command, [options] { return ReportErrors(WriteScene(*options)); }};
 }
 
 }  // namespace voxloom::cli

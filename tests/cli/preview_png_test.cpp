@@ -56,7 +56,7 @@ TEST_P(PreviewPng, ABlockAtHighXAndLowYLightsTheLowerRightOfTheZPanelOnly) {
   const test::SeparateOutputs run =
       test::RunProcessIn(folder.Path(), {VOXLOOM_CLI, "preview", input, "-o", "p.png"}, 60s);
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
-  const std::optional<test::DecodedPng> png = test::ReadPng(folder.Path() / "p.png");
+  const std::optional<test::Image> png = test::ReadPng(folder.Path() / "p.png");
   ASSERT_TRUE(png);
 
   const std::vector<picture::Panel> panels = PanelsOfTheBlock();

@@ -128,7 +128,7 @@ TEST(WritePng, DecodesToThePictureDrawn) {
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(WritePng(file, *preview.picture), "");
   ASSERT_EQ(std::fclose(file), 0);
-  const std::optional<test::DecodedPng> decoded = test::ReadPng(path);
+  const std::optional<test::Image> decoded = test::ReadPng(path);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width, preview.picture->Width());
   EXPECT_EQ(decoded->height, preview.picture->Height());

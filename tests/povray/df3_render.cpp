@@ -20,23 +20,6 @@ bool ReadHeaderNumber(std::istream& in, int& value) {
 
 }  // namespace
 
-int Image::Brightest(int left, int top, int right, int bottom) const {
-  int brightest = 0;
-  for (int y = top; y < bottom; ++y) {
-    const auto row = rgb.begin() + 3 * (y * width + left);
-    brightest = std::max<int>(brightest, *std::max_element(row, row + 3 * (right - left)));
-  }
-  return brightest;
-}
-
-double Image::MeanBrightness(int left, int top, int right, int bottom) const {
-  double sum = 0;
-  for (int y = top; y < bottom; ++y) {
-    for (int i = 3 * (y * width + left); i < 3 * (y * width + right); ++i) sum += rgb[i];
-  }
-  return sum / (3.0 * (right - left) * (bottom - top));
-}
-
 std::optional<Image> ReadPpm(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::string magic;

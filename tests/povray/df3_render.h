@@ -7,20 +7,9 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/rgb_image.h"
 
 namespace voxloom::test {
-
-// An 8-bit RGB picture, rows from the top.
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgb;
-
-  // The brightest channel value in the pixel rectangle [left, right) x [top, bottom).
-  int Brightest(int left, int top, int right, int bottom) const;
-  // The mean of all channel values in the same kind of rectangle, 0..255.
-  double MeanBrightness(int left, int top, int right, int bottom) const;
-};
 
 // Decodes a binary PPM (P6, maxval 255, comments allowed); nothing when the file is not one.
 std::optional<Image> ReadPpm(const std::filesystem::path& path);
