@@ -81,16 +81,16 @@ BlockMasks ClassifyPortable(const char* block) noexcept {
 #endif
 
 // The cell value of the number written by the first length digits of quad, length 1..4.
-std::uint8_t DigitsCellValue(std::uint32_t quad, unsigned length) noexcept {
-  const std::uint32_t value = QuadDigitsValue(quad, length);
-  return static_cast<std::uint8_t>(value > 255 ? 255 : value);
+Cell DigitsCellValue(std::uint32_t quad, unsigned length) noexcept {
+  // At most 9999, so the conversion is exact.
+  return ClampToCell(static_cast<std::int32_t>(QuadDigitsValue(quad, length)));
 }
 
 // Parses the bare short fields of the block at p that come before its first unusual byte.
 // Returns how many bytes were consumed (always whole fields with their separators) and
 // whether the field at the new place needs FieldScanner.
 template <BlockMasks (*Classify)(const char*) noexcept>
-[[gnu::always_inline]] inline std::ptrdiff_t ParseBlock(const char* p, std::uint8_t*& out,
+[[gnu::always_inline]] inline std::ptrdiff_t ParseBlock(const char* p, Cell*& out,
                                                         bool& unusual) noexcept {
   const BlockMasks masks = Classify(p);
   // Only the separators below the lowest unusual byte close fields known to be bare digits.
@@ -117,8 +117,8 @@ template <BlockMasks (*Classify)(const char*) noexcept>
 
 template <BlockMasks (*Classify)(const char*) noexcept>
 [[gnu::always_inline]] inline ParsedRun ParseFields(const char* begin, const char* end,
-                                                    bool endsText, std::uint8_t* out) noexcept {
-  std::uint8_t* const first = out;
+                                                    bool endsText, Cell* out) noexcept {
+  Cell* const first = out;
   auto written = [&] { return static_cast<std::size_t>(out - first); };
   const char* p = begin;
   while (p < end) {
@@ -148,14 +148,13 @@ template <BlockMasks (*Classify)(const char*) noexcept>
   return {written(), true};
 }
 
-ParsedRun ParsePortable(const char* begin, const char* end, bool endsText,
-                        std::uint8_t* out) noexcept {
+ParsedRun ParsePortable(const char* begin, const char* end, bool endsText, Cell* out) noexcept {
   return ParseFields<ClassifyPortable>(begin, end, endsText, out);
 }
 
 #ifdef VOXLOOM_HAS_AVX2_CLASSIFIER
 [[gnu::target("avx2")]] ParsedRun ParseAvx2(const char* begin, const char* end, bool endsText,
-                                            std::uint8_t* out) noexcept {
+                                            Cell* out) noexcept {
   return ParseFields<ClassifyAvx2>(begin, end, endsText, out);
 }
 #endif
@@ -169,7 +168,7 @@ ByteClassifier FastestByteClassifier() noexcept {
   return ByteClassifier::kPortable;
 }
 
-ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText, std::uint8_t* out,
+ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText, Cell* out,
                           ByteClassifier classifier) {
 #ifdef VOXLOOM_HAS_AVX2_CLASSIFIER
   if (classifier == ByteClassifier::kAvx2) return ParseAvx2(begin, end, endsText, out);
