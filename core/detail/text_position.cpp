@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "core/detail/field_scanner.h"
+
 namespace voxloom {
 namespace {
 
@@ -52,7 +54,7 @@ std::string FieldExcerpt(std::FILE* file, std::uint64_t offset) {
   bool ended = got < buffer.size();
   for (std::size_t i = 0; i < got; ++i) {
     const char c = buffer[i];
-    if (c == ',' || c == '\n' || c == '\r') {
+    if (FieldScanner::IsSeparator(c)) {
       ended = true;
       break;
     }
