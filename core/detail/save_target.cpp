@@ -48,7 +48,8 @@ SaveResult FindSaveTarget(const fs::path& path, SaveTarget& target) {
   UniqueFd file(open(path.c_str(), O_PATH | O_CLOEXEC));
   bool created = false;
   if (!file && errno == ENOENT) {
-    file.Reset(open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600));
+    // Empty, so it may get the permission bits any new file gets, which the save keeps.
+    file.Reset(open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666));
     created = static_cast<bool>(file);
   }
   if (!file) return SaveFailedWithError(shown, errno);
