@@ -24,15 +24,15 @@
 #include <thread>
 #include <vector>
 
-#include "povray/child_process.h"
-#include "tests/test_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_files.h"
 
 namespace voxloom {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using test_support::RunProcess;
+using test::RunProcess;
 
 // Users and a group that exist only as numbers, for the saves made as someone else.
 constexpr uid_t kUser = 4001;
@@ -105,7 +105,7 @@ std::vector<std::string> Listing(const fs::path& folder) {
     } else if (S_ISDIR(status.st_mode)) {
       lines.push_back(Folder(name, mode, owner));
     } else {
-      lines.push_back(File(name, mode, owner, testing::ReadText(entry.path())));
+      lines.push_back(File(name, mode, owner, test::ReadText(entry.path())));
     }
   }
   std::sort(lines.begin(), lines.end());
@@ -176,7 +176,7 @@ class Scene {
   }
 
  private:
-  testing::TemporaryFolder folder_;
+  test::TemporaryFolder folder_;
   std::vector<fs::path> mounts_;
   std::vector<fs::path> appendOnly_;
 };
@@ -194,7 +194,7 @@ std::string RunSave(const std::vector<std::string>& prefix, const fs::path& targ
   std::vector<std::string> command = prefix;
   command.insert(command.end(), {VOXLOOM_SAVE_PROBE, "save", target.string()});
   for (const std::int32_t size : sizes) command.push_back(std::to_string(size));
-  const test_support::ProcessResult run = RunProcess(command, 20s);
+  const test::ProcessResult run = RunProcess(command, 20s);
   if (!run.exitStatus) return "killed or not started: " + run.output;
   return run.output;
 }
