@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -419,6 +420,80 @@ TEST_P(SaveCases, LeaveTheFolderAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Folder, SaveCases, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
+
+// The order of the calls that make a save durable, as strace sees them: the data reaches the
+// disk before the file takes its name, and the folder holding the name after.
+TEST(SaveDurability, DataIsSyncedBeforeTheNameAndTheFolderAfter) {
+  if (RunProcess({"strace", "-V"}, 10s).exitStatus != 0) GTEST_SKIP() << "needs strace";
+  const Scene scene;
+  scene.Write("old.df3", kOld);
+  const auto calls = [&](const std::string& name) {
+    const test::ProcessResult run =
+        RunProcess({"strace", "-qq", "-y", "-e", "trace=fdatasync,fsync,linkat,renameat,rename",
+                    VOXLOOM_SAVE_PROBE, "save", (scene.Path() / name).string(), "4", "3", "2"},
+                   20s);
+    std::vector<std::string> names;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+      const std::string call = line.substr(0, line.find('('));
+      if (call == "ok" || call.empty()) continue;
+      // The folder is synced, not the file: fsync's descriptor names the folder itself.
+      const bool onFolder = line.find("<" + scene.Path().string() + ">)") != std::string::npos;
+      names.push_back(call == "fsync" && onFolder ? "fsync folder" : call);
+    }
+    return names;
+  };
+  EXPECT_EQ(calls("new.df3"), (std::vector<std::string>{"fdatasync", "linkat", "fsync folder"}));
+  EXPECT_EQ(calls("old.df3"),
+            (std::vector<std::string>{"fdatasync", "linkat", "renameat", "fsync folder"}));
+}
+
+// While a private file is saved, another user watching its folder finds nothing to read: the
+// new bytes are never in a file open to them, not even for a moment.
+TEST(SavePrivacy, NobodyElseCanReadTheNewBytesOfAPrivateFile) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root, for a tmpfs and other users";
+  Scene scene;
+  chmod(scene.Path().c_str(), 0755);
+  scene.Mount("disk", 512 << 20);
+  const fs::path home = scene.MakeFolder("disk/home", 0755, {kUser, kUser});
+  scene.Write("disk/home/private.df3", kOld, 0600, {kUser, kUser});
+  std::vector<std::string> snoop = AsUser(kIntruder, kIntruder);
+  snoop.insert(snoop.end(), {VOXLOOM_SAVE_PROBE, "snoop", home.string(), "3000"});
+  const fs::path seen = scene.Path() / "seen.txt";
+  std::optional<test::ChildProcess> snooper = test::ChildProcess::Start(snoop, seen);
+  ASSERT_TRUE(snooper);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(RunSave(AsUser(kUser, kUser), home / "private.df3", {4000, 4000, 8}), "ok\n");
+  EXPECT_EQ(snooper->WaitForExit(10s), 0);
+  EXPECT_EQ(test::ReadText(seen), "");
+}
+
+// A save killed at any moment leaves the old file or the complete new one, and nothing else:
+// the bytes in progress have no name, so the kernel frees them with the process.
+TEST(SaveKilled, LeavesTheOldFileOrTheNewOneAndNoTemporary) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root, for a tmpfs";
+  const std::uint64_t newSize = 6 + std::uint64_t{4000} * 4000 * 8;
+  // The save takes about half a second on a tmpfs; kills land all over it.
+  for (auto delay = 0ms; delay < 600ms; delay += 30ms) {
+    Scene scene;
+    const fs::path disk = scene.Mount("disk", 512 << 20);
+    scene.Write("disk/old.df3", kOld);
+    std::optional<test::ChildProcess> save = test::ChildProcess::Start(
+        {VOXLOOM_SAVE_PROBE, "save", (disk / "old.df3").string(), "4000", "4000", "8"},
+        scene.Path() / "output.txt");
+    ASSERT_TRUE(save);
+    std::this_thread::sleep_for(delay);
+    save.reset();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(disk)) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"old.df3"})
+        << "killed after " << delay.count() << " ms";
+    const std::uint64_t size = fs::file_size(disk / "old.df3");
+    EXPECT_TRUE(size == kOld.size() || size == newSize) << size;
+  }
+}
 
 }  // namespace
 }  // namespace voxloom
