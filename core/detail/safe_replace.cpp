@@ -74,8 +74,9 @@ SaveResult Replace(const SaveFolder& folder, const SaveTarget& target, std::uint
   }
 
   const std::string shown = "cannot write " + path;
-  // A named temporary is not reserved in full: a save killed part-way would leave all of it.
-  if (const int error = ReserveRoom(temporary.Fd(), size, !temporary.IsNamed()); error != 0) {
+  // A named temporary is not reserved: a save killed part-way would leave all of it behind.
+  if (const int error = temporary.IsNamed() ? 0 : ReserveRoom(temporary.Fd(), size, true);
+      error != 0) {
     return SaveFailedWithError(shown, error);
   }
   if (const int error = WriteContentsTo(temporary.Fd(), write); error != 0) {

@@ -155,6 +155,20 @@ class Scene {
     }
     return path;
   }
+  // An ext4 image served by fuse2fs, a file system without unnamed files (O_TMPFILE).
+  fs::path MountWithoutUnnamedFiles(const std::string& name) {
+    const fs::path path = MakeFolder(name);
+    const fs::path image = images_.Path() / (name + ".img");
+    const std::string make = "truncate -s 8M '" + image.string() + "' && mkfs.ext4 -q '" +
+                             image.string() + "' && fuse2fs '" + image.string() + "' '" +
+                             path.string() + "' -o fakeroot";
+    if (std::system(make.c_str()) != 0) {
+      ADD_FAILURE() << "cannot mount an ext4 image with fuse2fs at " << path;
+    } else {
+      mounts_.push_back(path);
+    }
+    return path;
+  }
   void RemountReadOnly(const fs::path& path) const {
     if (mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
       ADD_FAILURE() << "cannot remount " << path << " read-only";
@@ -178,6 +192,7 @@ class Scene {
 
  private:
   test::TemporaryFolder folder_;
+  test::TemporaryFolder images_;  // outside the listed folder
   std::vector<fs::path> mounts_;
   std::vector<fs::path> appendOnly_;
 };
@@ -327,6 +342,33 @@ std::vector<SaveCase> Cases() {
        [=](const Scene&) {
          return std::vector{Folder("log", 0755, Me()), File("log/new.df3", 0644, Me(), example)};
        }},
+      {"NoUnnamedFilesNewFile", "root,fuse2fs",
+       [](Scene& s) { s.MountWithoutUnnamedFiles("fuse"); }, "fuse/new.df3", {4, 3, 2}, {},
+       "ok",
+       [=](const Scene&) {
+         return std::vector{Folder("fuse", 0755, Me()), Folder("fuse/lost+found", 0700, {0, 0}),
+                            File("fuse/new.df3", 0644, Me(), example)};
+       }},
+      {"NoUnnamedFilesReplace", "root,fuse2fs",
+       [](Scene& s) {
+         s.MountWithoutUnnamedFiles("fuse");
+         s.Write("fuse/old.df3", kOld, 0600);
+       },
+       "fuse/old.df3", {4, 3, 2}, {}, "ok",
+       [=](const Scene&) {
+         return std::vector{Folder("fuse", 0755, Me()), Folder("fuse/lost+found", 0700, {0, 0}),
+                            File("fuse/old.df3", 0600, Me(), example)};
+       }},
+      {"NoUnnamedFilesFull", "root,fuse2fs",
+       [](Scene& s) {
+         s.MountWithoutUnnamedFiles("fuse");
+         s.Write("fuse/old.df3", kOld);
+       },
+       "fuse/old.df3", {2000, 2000, 4}, {}, "kDiskFull No space left on device",
+       [](const Scene&) {
+         return std::vector{Folder("fuse", 0755, Me()), Folder("fuse/lost+found", 0700, {0, 0}),
+                            File("fuse/old.df3", 0644, Me(), kOld)};
+       }},
       // Another member of the file's group saves it: owner and group stay, and so the owner
       // can still read it.
       {"GroupSharedFileKeepsItsOwner", "root",
@@ -405,6 +447,10 @@ TEST_P(SaveCases, LeaveTheFolderAsExpected) {
   }
   if (c.needs.find("protected_symlinks") != std::string::npos && !ProtectedSymlinks()) {
     GTEST_SKIP() << "needs fs.protected_symlinks = 1; it is 0 on this machine";
+  }
+  if (c.needs.find("fuse2fs") != std::string::npos &&
+      (std::system("command -v fuse2fs >/dev/null") != 0 || access("/dev/fuse", W_OK) != 0)) {
+    GTEST_SKIP() << "needs fuse2fs and /dev/fuse";
   }
   Scene scene;
   c.setup(scene);
