@@ -382,6 +382,20 @@ std::vector<SaveCase> Cases() {
          return std::vector{Folder("team", 0770, {0, kTeam}),
                             File("team/scene.df3", 0660, {kOtherUser, kTeam}, example)};
        }},
+      // Rewriting in place reserves the room first: a full disk fails before the old bytes go.
+      {"GroupSharedFileOnAFullDisk", "root",
+       [](Scene& s) {
+         chmod(s.Path().c_str(), 0755);
+         s.Mount("disk", 64 * 1024);
+         s.MakeFolder("disk/team", 0770, {0, kTeam});
+         s.Write("disk/team/scene.df3", kOld, 0660, {kOtherUser, kTeam});
+       },
+       "disk/team/scene.df3", {100, 100, 10}, AsUser(kUser, kUser, std::to_string(kTeam)),
+       "kDiskFull No space left on device",
+       [](const Scene&) {
+         return std::vector{Folder("disk", 0755, Me()), Folder("disk/team", 0770, {0, kTeam}),
+                            File("disk/team/scene.df3", 0660, {kOtherUser, kTeam}, kOld)};
+       }},
       {"OwnFileKeepsAGroupTheUserIsIn", "root",
        [](Scene& s) {
          chmod(s.Path().c_str(), 0755);
