@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "core/detail/field_scanner.h"
 
@@ -27,7 +28,8 @@ TextPlace LocateOffset(std::FILE* file, std::uint64_t offset) {
   std::uint64_t lineStart = bom ? kBomSize : 0;
   std::uint64_t position = 0;
   bool afterCr = false;
-  std::array<char, 64 * 1024> buffer{};
+  // On the heap: a message may be built on a worker thread with a small stack.
+  std::vector<char> buffer(64 * 1024);
   while (position < offset) {
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
     if (got == 0) break;
