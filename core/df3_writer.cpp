@@ -106,7 +106,10 @@ bool ReplaceFile(const fs::path& target, const Df3Header& header, const VoxelVol
     // "x": the name is ours alone, or the open fails and another name is tried.
     std::FILE* file = std::fopen(temporary.c_str(), "wbx");
     if (file == nullptr) {
+      // The check below may set errno itself; the open's reason is the one to report.
+      const int openError = errno;
       if (fs::exists(temporary, error)) continue;
+      errno = openError;
       return false;
     }
     // Reserved at once, the file is written and later freed faster than grown block by block.
