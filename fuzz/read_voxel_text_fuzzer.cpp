@@ -2,7 +2,6 @@
 // once on one thread and once split into tiny chunks over several, and traps on any difference
 // between the two; then saves what was loaded, so the writer sees every input too.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,12 +11,11 @@
 
 #include "core/df3_writer.h"
 #include "core/voxel_text_reader.h"
+#include "tests/support/read_outcome.h"
 
 namespace {
 
-using voxloom::LoadResult;
 using voxloom::ParallelReadSettings;
-using voxloom::VoxelVolume;
 
 // Keeps the fuzzer's memory small: sizes beyond it fail the way an allocation failure does.
 constexpr std::size_t kFuzzCellLimit = std::size_t{1} << 22;
@@ -37,16 +35,6 @@ const std::filesystem::path& InputPath() {
   return file.path;
 }
 
-bool SameOutcome(const LoadResult& a, const VoxelVolume& volumeA, const LoadResult& b,
-                 const VoxelVolume& volumeB) {
-  const auto cellsA = volumeA.VoxelData();
-  const auto cellsB = volumeB.VoxelData();
-  return a.ok == b.ok && a.dimensionsRead == b.dimensionsRead && a.line == b.line &&
-         a.column == b.column && a.reason == b.reason && volumeA.XDim() == volumeB.XDim() &&
-         volumeA.YDim() == volumeB.YDim() && volumeA.ZDim() == volumeB.ZDim() &&
-         std::equal(cellsA.begin(), cellsA.end(), cellsB.begin(), cellsB.end());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -55,18 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
   if (std::fclose(file) != 0 || !written) return 0;
 
-  VoxelVolume volume(kFuzzCellLimit);
-  const LoadResult result = voxloom::ReadVoxelText(InputPath(), volume, ParallelReadSettings::OneThread());
+  const auto single = voxloom::test::ReadWith(InputPath(), ParallelReadSettings::OneThread(),
+                                              kFuzzCellLimit);
   // A failure must always say why, and success never carries a reason.
-  if (result.ok != result.reason.empty()) __builtin_trap();
+  if (single.result.ok != single.result.reason.empty()) __builtin_trap();
 
   // Chunk sizes from 1 byte up, taken from the input so that the fuzzer explores the cuts.
   const std::size_t chunkSize = 1 + (size == 0 ? 0u : data[size - 1] % 97u);
-  const auto split = ParallelReadSettings::Split(chunkSize, 3);
-  VoxelVolume splitVolume(kFuzzCellLimit);
-  const LoadResult splitResult = voxloom::ReadVoxelText(InputPath(), splitVolume, split);
-  if (!SameOutcome(result, volume, splitResult, splitVolume)) __builtin_trap();
+  const auto split = voxloom::test::ReadWith(
+      InputPath(), ParallelReadSettings::Split(chunkSize, 3), kFuzzCellLimit);
+  if (!voxloom::test::OutcomeDifference(split, single).empty()) __builtin_trap();
 
-  voxloom::WriteDf3("/dev/null", volume);
+  voxloom::WriteDf3("/dev/null", single.volume);
   return 0;
 }

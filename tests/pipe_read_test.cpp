@@ -7,14 +7,14 @@
 
 #include "core/parallel_read_settings.h"
 #include "core/voxel_text_reader.h"
-#include "tests/read_cases.h"
+#include "tests/support/read_cases.h"
 
 namespace voxloom {
 namespace {
 
-using testing::Cells;
-using testing::Dims;
-using testing::ReadCase;
+using test::Cells;
+using test::Dims;
+using test::ReadCase;
 
 // Reads text as it comes down a pipe, which cannot be read twice nor at given offsets: the
 // way standard input arrives from another program.
@@ -53,7 +53,7 @@ TEST_P(PipeReadCase, GivesWhatAReadOfTheFileGives) {
   EXPECT_EQ(Cells(data.begin(), data.end()), c.cells);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, PipeReadCase, ::testing::ValuesIn(testing::kReadCases),
+INSTANTIATE_TEST_SUITE_P(Texts, PipeReadCase, ::testing::ValuesIn(test::kReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A text of several read buffers with one field too long for 32 bits, begun in one buffer and

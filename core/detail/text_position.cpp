@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "core/detail/field_scanner.h"
+
 namespace voxloom {
 namespace {
 
@@ -62,7 +64,7 @@ std::string FieldExcerpt(std::string_view text, bool textEnds) {
   bool ended = textEnds && text.size() < kFieldExcerptBytes;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == ',' || c == '\n' || c == '\r') {
+    if (FieldScanner::IsSeparator(c)) {
       ended = true;
       break;
     }

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "tests/cli/cli_run.h"
-#include "tests/test_files.h"
+#include "tests/support/example_volume.h"
+#include "tests/support/test_files.h"
 
-namespace voxloom::testing {
+namespace voxloom::test {
 namespace {
 
 using Files = std::map<std::string, std::string>;
@@ -45,11 +46,8 @@ std::string Bytes(std::initializer_list<int> bytes) {
   return text;
 }
 
-const std::string kCloud =
-    "4,3,2\n0,100,100,0\n50,255,255,50\n0,100,100,0\n0,50,50,0\n25,100,100,25\n0,25,25,0\n";
-const std::string kCloudDf3 =
-    Bytes({0, 4, 0, 3, 0, 2, 0, 100, 100, 0, 50, 255, 255, 50, 0, 100, 100, 0,
-           0, 50, 50, 0, 25, 100, 100, 25, 0, 25, 25, 0});
+const std::string kCloud = kExampleText;
+const std::string kCloudDf3(kExampleDf3.begin(), kExampleDf3.end());
 const std::string kSmall = "2,1,1\n-4,300\n";
 const std::string kSmallDf3 = Bytes({0, 2, 0, 1, 0, 1, 0, 255});
 const std::string kBroken = "4,3,2\n0,100,x,0\n";
@@ -261,4 +259,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliCaseTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace voxloom::testing
+}  // namespace voxloom::test

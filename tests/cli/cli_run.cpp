@@ -3,10 +3,10 @@
 #include <chrono>
 #include <sstream>
 
-#include "povray/child_process.h"
-#include "tests/test_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_files.h"
 
-namespace voxloom::testing {
+namespace voxloom::test {
 
 CliRun RunInFolder(const std::string& command, const std::filesystem::path& folder) {
   const TemporaryFolder streams;
@@ -14,7 +14,7 @@ CliRun RunInFolder(const std::string& command, const std::filesystem::path& fold
   const std::filesystem::path err = streams.Path() / "stderr";
   const std::string script = "set -o pipefail; cd \"$0\" && { " + command + "; } >\"" +
                              out.string() + "\" 2>\"" + err.string() + "\"";
-  const test_support::ProcessResult result = test_support::RunProcess(
+  const ProcessResult result = RunProcess(
       {"/bin/bash", "-c", script, folder.string()}, std::chrono::seconds(60),
       {std::string("CLI=") + VOXLOOM_CLI});
 
@@ -35,4 +35,4 @@ std::map<std::string, std::string> FilesIn(const std::filesystem::path& folder) 
   return files;
 }
 
-}  // namespace voxloom::testing
+}  // namespace voxloom::test

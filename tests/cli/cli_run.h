@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace voxloom::testing {
+namespace voxloom::test {
 
 // What a run of a shell command gave.
 struct CliRun {
@@ -22,4 +22,4 @@ CliRun RunInFolder(const std::string& command, const std::filesystem::path& fold
 // Every file under folder, by its path relative to it, with its bytes.
 std::map<std::string, std::string> FilesIn(const std::filesystem::path& folder);
 
-}  // namespace voxloom::testing
+}  // namespace voxloom::test

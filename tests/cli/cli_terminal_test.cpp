@@ -4,9 +4,9 @@
 #include <string>
 
 #include "tests/cli/cli_run.h"
-#include "tests/test_files.h"
+#include "tests/support/test_files.h"
 
-namespace voxloom::testing {
+namespace voxloom::test {
 namespace {
 
 // Runs command with standard input, output and error on a pseudo-terminal made by script(1);
@@ -63,4 +63,4 @@ TEST(CliProgress, ForcedIntoAFile) {
 }
 
 }  // namespace
-}  // namespace voxloom::testing
+}  // namespace voxloom::test
