@@ -25,8 +25,12 @@ build: deps
 	cmake --preset default
 	cmake --build --preset default
 
+# Every test must run here: one that skips (a tool missing, a test that needs root) fails it.
 test: build
-	ctest --preset default
+	ctest --preset default --output-log build/default/ctest.log
+	@if grep -q '\*\*\*Skipped' build/default/ctest.log; then \
+	  echo "make test: the tests reported skipped above must run here too."; exit 1; \
+	fi
 
 # The display check comes first, so that a terminal without one learns it before a build.
 run:
