@@ -20,7 +20,8 @@ struct ParallelReadSettings {
   // Bytes of text in one piece of work (at most kMaxChunkSize); each thread holds about one
   // and a half pieces in memory.
   std::size_t chunkSize = std::size_t{256} << 10;
-  // Threads reading at once, the calling one included; 0 means one per hardware thread.
+  // Threads reading at once, the calling one included, never more than the file has chunks;
+  // 0 means one per CPU this process may use (UsableCpuCount: affinity mask and CPU quota).
   unsigned threads = 0;
   // Told of the bytes consumed as the read goes on; empty for no reports.
   ReadProgress progress;

@@ -14,6 +14,7 @@
 #include "core/detail/fast_field_parser.h"
 #include "core/detail/field_scanner.h"
 #include "core/detail/positioned_read.h"
+#include "core/usable_cpus.h"
 
 namespace voxloom {
 namespace {
@@ -173,7 +174,7 @@ class ChunkedRead {
 };
 
 unsigned ThreadCount(unsigned wanted, std::size_t chunksAtOnce) noexcept {
-  if (wanted == 0) wanted = std::max(1u, std::thread::hardware_concurrency());
+  if (wanted == 0) wanted = UsableCpuCount();
   return static_cast<unsigned>(std::min<std::size_t>(wanted, chunksAtOnce));
 }
 
