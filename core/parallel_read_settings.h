@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,16 @@ namespace voxloom {
 // the file. Called about once per buffer or chunk read, on one of the reading threads but never
 // by two at once, with a count that never decreases; it must return quickly and not throw.
 using ReadProgress = std::function<void(std::uint64_t bytesConsumed)>;
+
+// Where the threads of a read spent their time, each phase summed over the threads: for
+// measuring the reader, not for using it.
+struct ReadTimings {
+  unsigned threads = 0;                    // threads that read, the calling one included
+  std::chrono::nanoseconds reading{0};     // getting text from the file into memory
+  std::chrono::nanoseconds parsing{0};     // finding the fields and converting their values
+  std::chrono::nanoseconds waiting{0};     // waiting for the chunks before to be counted
+  std::chrono::nanoseconds copying{0};     // copying parsed values into the cells
+};
 
 // When and how ReadVoxelText spreads a file's values over threads, and whom it tells how far
 // it got. The settings change only how fast a file is read, never what the read gives; the
@@ -25,6 +36,9 @@ struct ParallelReadSettings {
   unsigned threads = 0;
   // Told of the bytes consumed as the read goes on; empty for no reports.
   ReadProgress progress;
+  // When not null, a read that spreads its values over threads adds its times here and sets
+  // the thread count; a read on the calling thread alone leaves it as it is.
+  ReadTimings* timings = nullptr;
 
   // Settings that read every file on the calling thread alone, however large.
   static ParallelReadSettings OneThread() {

@@ -1,6 +1,7 @@
 #include "core/detail/parallel_value_reader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -31,10 +32,24 @@ std::optional<std::size_t> AfterSeparator(const char* text, std::size_t from, st
   return std::nullopt;
 }
 
+// Adds the time since the last lap (or the start) to a phase's total.
+class Stopwatch {
+ public:
+  void Lap(std::chrono::nanoseconds& total) noexcept {
+    const auto now = std::chrono::steady_clock::now();
+    total += now - last_;
+    last_ = now;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
 // One thread's memory: a chunk's text with its margins, and the values parsed from it.
 struct ChunkBuffers {
   std::unique_ptr<char[]> text;
   std::unique_ptr<std::uint8_t[]> values;
+  ReadTimings spent;
 };
 
 // A chunk as its thread found it.
@@ -71,6 +86,7 @@ class ChunkedRead {
   // Takes chunks in order until none is left or the read stops; safe on any thread.
   // A failing mutex is beyond repair here, so its exception ends the program.
   void Work(ChunkBuffers& buffers) noexcept {
+    Stopwatch clock;
     for (;;) {
       std::size_t chunk = 0;
       {
@@ -80,7 +96,8 @@ class ChunkedRead {
         if (stopped_ || nextChunk_ == chunkCount_) return;
         chunk = nextChunk_++;
       }
-      if (!Commit(chunk, Parse(chunk, buffers), buffers)) return;
+      clock.Lap(buffers.spent.waiting);
+      if (!Commit(chunk, Parse(chunk, buffers, clock), buffers, clock)) return;
     }
   }
 
@@ -102,7 +119,7 @@ class ChunkedRead {
   // Reads the chunk from the byte before its nominal start (a separator there, as at the
   // very first chunk, puts the cut on the nominal start) to past its nominal end, where the
   // next chunk's thread finds the same cut in the same bytes.
-  ParsedChunk Parse(std::size_t chunk, ChunkBuffers& buffers) const noexcept {
+  ParsedChunk Parse(std::size_t chunk, ChunkBuffers& buffers, Stopwatch& clock) const noexcept {
     const bool last = chunk + 1 == chunkCount_;
     const std::uint64_t from = NominalStart(chunk) - 1;
     const std::uint64_t to =
@@ -110,7 +127,9 @@ class ChunkedRead {
     const auto size = static_cast<std::size_t>(to - from);
     char* const text = buffers.text.get();
     ParsedChunk parsed;
-    if (ReadAt(file_, text, size, from) != size) return parsed;
+    const bool read = ReadAt(file_, text, size, from) == size;
+    clock.Lap(buffers.spent.reading);
+    if (!read) return parsed;
 
     const std::optional<std::size_t> start =
         AfterSeparator(text, 0, std::min(cutSearch_ + 1, size));
@@ -120,14 +139,17 @@ class ChunkedRead {
     parsed.run =
         ParseCellValues(text + *start, text + *end, last, buffers.values.get(), classifier_);
     parsed.endOffset = from + *end;
+    clock.Lap(buffers.spent.parsing);
     return parsed;
   }
 
   // Waits for the chunks before this one, then stores its values or stops the read. Returns
   // whether the read goes on.
-  bool Commit(std::size_t chunk, const ParsedChunk& parsed, const ChunkBuffers& buffers) noexcept {
+  bool Commit(std::size_t chunk, const ParsedChunk& parsed, ChunkBuffers& buffers,
+              Stopwatch& clock) noexcept {
     std::unique_lock lock(mutex_);
     turn_.wait(lock, [&] { return committedChunks_ == chunk || stopped_; });
+    clock.Lap(buffers.spent.waiting);
     if (stopped_) return false;
     const std::size_t first = cellsStored_;
     const std::size_t needed = cells_.size() - first;
@@ -151,6 +173,7 @@ class ChunkedRead {
     turn_.notify_all();
     // The cells of later chunks lie beyond these, so the copy needs no lock.
     std::memcpy(cells_.data() + first, buffers.values.get(), count);
+    clock.Lap(buffers.spent.copying);
     return goesOn;
   }
 
@@ -212,6 +235,16 @@ ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
   }
   read.Work(buffers[0]);
   for (std::thread& helper : helpers) helper.join();
+  if (settings.timings != nullptr) {
+    ReadTimings& timings = *settings.timings;
+    timings.threads = static_cast<unsigned>(helpers.size() + 1);
+    for (const ChunkBuffers& own : buffers) {
+      timings.reading += own.spent.reading;
+      timings.parsing += own.spent.parsing;
+      timings.waiting += own.spent.waiting;
+      timings.copying += own.spent.copying;
+    }
+  }
   return read.Progress();
 }
 
