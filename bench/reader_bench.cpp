@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -56,8 +57,10 @@ Sample& SampleOf(int x, int y, int z) {
   auto [it, fresh] = samples.try_emplace(key);
   if (!fresh) return it->second;
   Sample& sample = it->second;
-  sample.text = fs::temp_directory_path() / ("voxloom-bench-" + key + ".txt");
-  sample.df3 = fs::temp_directory_path() / ("voxloom-bench-" + key + ".df3");
+  // Named for this process too: another run of the benchmark removes its own when it ends.
+  const std::string name = "voxloom-bench-" + std::to_string(getpid()) + "-" + key;
+  sample.text = fs::temp_directory_path() / (name + ".txt");
+  sample.df3 = fs::temp_directory_path() / (name + ".df3");
   std::mt19937 random(1);
   std::string line;
   std::ofstream out(sample.text, std::ios::binary);
@@ -230,7 +233,8 @@ void WholeProcess(benchmark::State& state) {
 
 void WholeProcessOnTheExample(benchmark::State& state) {
   RunConverter(state, VOXLOOM_EXAMPLE_TEXT,
-               fs::temp_directory_path() / "voxloom-bench-example.df3");
+               fs::temp_directory_path() /
+                   ("voxloom-bench-" + std::to_string(getpid()) + "-example.df3"));
 }
 
 BENCHMARK(WholeProcessOnTheExample)->MinTime(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
