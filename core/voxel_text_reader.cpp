@@ -138,7 +138,7 @@ void ExplainStop(FieldStream::End end, FieldStream& stream, std::FILE* file,
 // file is large enough. Returns how many cells they stored and leaves the stream where the
 // rest must be scanned from; nothing when the file cannot be positioned there.
 std::optional<std::size_t> ReadValuesAhead(std::FILE* file, FieldStream& stream,
-                                           std::span<std::uint8_t> cells,
+                                           std::span<Cell> cells,
                                            const ParallelReadSettings& settings) {
   const std::optional<std::uint64_t> fileSize = OpenFileSize(file);
   if (!fileSize || *fileSize < settings.minimumFileSize) return 0;
@@ -207,14 +207,14 @@ void Read(const std::filesystem::path& path, VoxelVolume& volume, LoadResult& re
     return;
   }
 
-  const std::span<std::uint8_t> cells = volume.MutableVoxelData();
+  const std::span<Cell> cells = volume.MutableVoxelData();
   const std::optional<std::size_t> ahead = ReadValuesAhead(file.get(), stream, cells, settings);
   if (!ahead) {
     ExplainStop(FieldStream::End::kReadError, stream, file.get(), "", result);
     return;
   }
-  std::uint8_t* next = cells.data() + *ahead;
-  std::uint8_t* const last = cells.data() + cells.size();
+  Cell* next = cells.data() + *ahead;
+  Cell* const last = cells.data() + cells.size();
   const FieldStream::End valuesEnd = next == last
                                          ? FieldStream::End::kSinkFull
                                          : stream.Pull([&](std::int32_t value, std::uint64_t) {

@@ -12,7 +12,7 @@
 
 #include "core/usable_cpus.h"
 #include "core/voxel_text_reader.h"
-#include "tests/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace voxloom {
 namespace {
@@ -82,7 +82,7 @@ class ReaderThreads : public ::testing::Test {
     path_ = folder_.Write("large.txt", text);
   }
 
-  const testing::TemporaryFolder folder_;
+  const test::TemporaryFolder folder_;
   std::filesystem::path path_;
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -72,7 +71,7 @@ class ThreadBuffers {
   // False when the buffers cannot be allocated; the lists of them may throw bad_alloc.
   bool Allocate(std::size_t textSize, std::size_t valueSize, std::size_t count) {
     text_.reset(new (std::nothrow) char[textSize]());
-    values_.reset(new (std::nothrow) std::uint8_t[valueSize * count]);
+    values_.reset(new (std::nothrow) Cell[valueSize * count]);
     if (!text_ || !values_) return false;
     waiting.reserve(count);
     free_.reserve(count);
@@ -82,31 +81,31 @@ class ThreadBuffers {
 
   char* Text() noexcept { return text_.get(); }
   bool HasFreeValues() const noexcept { return !free_.empty(); }
-  std::uint8_t* TakeValues() noexcept {
-    std::uint8_t* values = free_.back();
+  Cell* TakeValues() noexcept {
+    Cell* values = free_.back();
     free_.pop_back();
     return values;
   }
-  void ReturnValues(std::uint8_t* values) noexcept { free_.push_back(values); }
+  void ReturnValues(Cell* values) noexcept { free_.push_back(values); }
 
   // Chunks parsed into a values buffer, in the order taken, waiting to be counted.
   struct Waiting {
     std::size_t chunk;
-    std::uint8_t* values;
+    Cell* values;
   };
   std::vector<Waiting> waiting;
   ReadTimings spent;
 
  private:
   std::unique_ptr<char[]> text_;
-  std::unique_ptr<std::uint8_t[]> values_;
-  std::vector<std::uint8_t*> free_;
+  std::unique_ptr<Cell[]> values_;
+  std::vector<Cell*> free_;
 };
 
 class ChunkedRead {
  public:
   ChunkedRead(std::FILE* file, std::uint64_t begin, std::uint64_t fileSize,
-              std::span<std::uint8_t> cells, std::size_t chunkSize, const ReadProgress& progress)
+              std::span<Cell> cells, std::size_t chunkSize, const ReadProgress& progress)
       : file_(file),
         begin_(begin),
         fileSize_(fileSize),
@@ -157,7 +156,7 @@ class ChunkedRead {
       // With every chunk before it counted, its first cell is known and can be parsed into.
       const std::size_t firstCell = cellsStored_.load();
       const bool inPlace = counted == chunk && cells_.size() - firstCell >= ValueBufferSize();
-      std::uint8_t* const values = inPlace ? cells_.data() + firstCell : buffers.TakeValues();
+      Cell* const values = inPlace ? cells_.data() + firstCell : buffers.TakeValues();
       Parse(chunk, buffers, values, clock);
       CountParsedChunks();
       if (!inPlace) buffers.waiting.push_back({chunk, values});
@@ -174,7 +173,7 @@ class ChunkedRead {
   ParallelReadProgress Progress() const noexcept { return {cellsStored_.load(), resumeOffset_}; }
 
  private:
-  enum class Take : std::uint8_t { kChunk, kWait, kDone };
+  enum class Take : Cell { kChunk, kWait, kDone };
 
   // Takes the next chunk when it is needed, given the chunks counted a moment ago.
   Take TryTake(std::size_t counted, std::size_t& chunk) noexcept {
@@ -207,7 +206,7 @@ class ChunkedRead {
   // very first chunk, puts the cut on the nominal start) to past its nominal end, where the
   // next chunk's thread finds the same cut in the same bytes; parses it into values and
   // publishes the outcome in its slot.
-  void Parse(std::size_t chunk, ThreadBuffers& buffers, std::uint8_t* values,
+  void Parse(std::size_t chunk, ThreadBuffers& buffers, Cell* values,
              Stopwatch& clock) noexcept {
     ChunkSlot& slot = slots_[chunk];
     const bool last = chunk + 1 == chunkCount_;
@@ -281,7 +280,7 @@ class ChunkedRead {
       if (waiting.chunk >= counted) break;
       const ChunkSlot& slot = slots_[waiting.chunk];
       // The cells of other chunks lie elsewhere, so the copy needs no lock.
-      std::memcpy(cells_.data() + slot.firstCell, waiting.values, slot.cellsToCopy);
+      std::copy_n(waiting.values, slot.cellsToCopy, cells_.data() + slot.firstCell);
       buffers.ReturnValues(waiting.values);
       ++done;
     }
@@ -294,7 +293,7 @@ class ChunkedRead {
   std::FILE* const file_;
   const std::uint64_t begin_;
   const std::uint64_t fileSize_;
-  const std::span<std::uint8_t> cells_;
+  const std::span<Cell> cells_;
   const std::size_t chunkSize_;
   const ReadProgress& progress_;
   const std::size_t cutSearch_;
@@ -319,7 +318,7 @@ unsigned ThreadCount(unsigned wanted, std::size_t chunksAtOnce) noexcept {
 }  // namespace
 
 ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
-                                          std::uint64_t fileSize, std::span<std::uint8_t> cells,
+                                          std::uint64_t fileSize, std::span<Cell> cells,
                                           const ParallelReadSettings& settings) noexcept {
   if (begin == 0 || begin >= fileSize || cells.empty()) return {0, begin};
   ChunkedRead read(file, begin, fileSize, cells,

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
+
+#include "core/detail/field_scanner.h"
 
 namespace voxloom {
 namespace {
@@ -25,7 +28,8 @@ TextPlace LocateOffset(std::FILE* file, std::uint64_t offset) {
   std::uint64_t lineStart = bom ? kBomSize : 0;
   std::uint64_t position = 0;
   bool afterCr = false;
-  std::array<char, 64 * 1024> buffer{};
+  // On the heap: a message may be built on a worker thread with a small stack.
+  std::vector<char> buffer(64 * 1024);
   while (position < offset) {
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
     if (got == 0) break;
@@ -52,7 +56,7 @@ std::string FieldExcerpt(std::FILE* file, std::uint64_t offset) {
   bool ended = got < buffer.size();
   for (std::size_t i = 0; i < got; ++i) {
     const char c = buffer[i];
-    if (c == ',' || c == '\n' || c == '\r') {
+    if (FieldScanner::IsSeparator(c)) {
       ended = true;
       break;
     }
