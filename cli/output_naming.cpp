@@ -101,8 +101,8 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
     if (output.ToStandardOutput()) continue;
     const std::string key = FileKey(output.path);
     if (const auto input = inputKeys.find(key); input != inputKeys.end()) {
-      return {{}, Quoted(inputs[i]) + " would be written over the input " +
-                      Quoted(inputs[input->second])};
+      return {{}, Quoted(inputs[i]) + " would be written over " +
+                      (input->second == i ? "itself" : "the input " + Quoted(inputs[input->second]))};
     }
     const auto [earlier, added] = outputKeys.emplace(key, i);
     if (!added) {
