@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "window/application_font.h"
+
 namespace voxloom::testing {
 
 namespace {
@@ -132,6 +134,8 @@ ModalDriver::Answer PressOk(MessageSeen* seen) {
 void WindowTest::initTestCase() {
   // Qt's file dialog keeps its history in the user's settings; keep the tests out of them.
   QStandardPaths::setTestModeEnabled(true);
+  // As the program does before it creates the window.
+  SetApplicationFont();
 }
 
 void WindowTest::init() {
