@@ -30,7 +30,11 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
       "Converts a comma-delimited text file of voxel densities into a POV-Ray df3 density "
       "file.\nGiven FILE, the window starts with FILE loaded, as if chosen in File > Load "
       "ASCII...;\na file dropped on the window is loaded the same way."));
-  const QCommandLineOption help = parser.addHelpOption();
+  // Qt's own help option would also offer --help-all, which only its showHelp() answers, and
+  // that ends the process from inside the parse.
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Displays this help."));
+  parser.addOption(help);
   const QCommandLineOption version = parser.addVersionOption();
   parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The voxel text file to load."),
                                QStringLiteral("[FILE]"));

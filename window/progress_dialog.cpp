@@ -40,7 +40,7 @@ ProgressDialog::ProgressDialog(QWidget* parent, const ProgressShown& shown)
     layout->addWidget(count_);
   }
   bar_ = new QProgressBar(this);
-  bar_->setMinimumWidth(240);
+  bar_->setMinimumWidth(180);
   if (totalBytes_ && *totalBytes_ > 0) {
     bar_->setRange(0, kBarSteps);
   } else {
