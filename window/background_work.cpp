@@ -99,11 +99,8 @@ bool RunInBackground(QWidget* window, QAction* quit, VoxelVolume& volume, Volume
   clock.start();
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (job->finished.load(std::memory_order_acquire)) {
-      loop.quit();
-      return;
-    }
-    if (!dialog && clock.elapsed() >= kProgressDelayMilliseconds) {
+    const bool finished = job->finished.load(std::memory_order_acquire);
+    if (!dialog && !finished && clock.elapsed() >= kProgressDelayMilliseconds) {
       dialog = std::make_unique<ProgressDialog>(window, shown);
       // The window's shortcuts do not reach it under a modal dialog; Quit must still work.
       dialog->addAction(quit);
@@ -111,6 +108,7 @@ bool RunInBackground(QWidget* window, QAction* quit, VoxelVolume& volume, Volume
       dialog->show();
     }
     if (dialog) dialog->ShowBytesDone(job->bytesDone.load(std::memory_order_relaxed));
+    if (finished) loop.quit();
   });
   poll.start(kPollMilliseconds);
   // Ends when the work has, or when the program is told to end: that ends every event loop.
