@@ -36,12 +36,14 @@ run:
 	@$(MAKE) --no-print-directory build
 	./build/default/app/voxloom
 
-# A PNG of the window as it starts, taken on a virtual X display, for the README.
+# PNGs of the window as it starts and of a load in progress, taken on a virtual X display, for
+# the README.
 SCREENSHOT_PACKAGES := xvfb xauth xdotool imagemagick openbox
 
 screenshot: build
 	@$(MAKE) --no-print-directory deps PACKAGES="$(SCREENSHOT_PACKAGES)"
 	scripts/screenshot.sh build/default/app/voxloom docs/voxloom-window.png
+	scripts/screenshot-progress.sh build/default/app/voxloom docs/voxloom-progress.png
 
 bench: build
 	./build/default/bench/voxloom_bench
