@@ -1,5 +1,6 @@
 // The installed program, driven only through the keyboard on a real X display, as a person
-// would use it: load a text file, save it as df3, answer the message, quit.
+// would use it: load a text file (through the open dialog, or given on the command line), save
+// it as df3, answer the message, quit.
 
 #include <gtest/gtest.h>
 
@@ -149,9 +150,10 @@ class KeyboardJourney : public ::testing::Test {
     ASSERT_TRUE(WaitUntilClosed("voxloom"));
   }
 
-  void StartProgram() {
-    running_ = ChildProcess::Start({program_.string()}, scratch_.Path() / "voxloom.log",
-                                       environment_);
+  void StartProgram(const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> command = {program_.string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    running_ = ChildProcess::Start(command, scratch_.Path() / "voxloom.log", environment_);
     ASSERT_TRUE(running_);
     mainWindow_ = WaitForWindow("Voxloom");
     ASSERT_FALSE(mainWindow_.empty()) << ReadText(scratch_.Path() / "voxloom.log");
@@ -203,6 +205,20 @@ TEST_F(KeyboardJourney, LoadsSavesAndQuits) {
   const std::string saved = ReadText(output);
   EXPECT_EQ(std::vector<unsigned char>(saved.begin(), saved.end()), kExampleDf3);
   ExpectPovrayAccepts(output);
+}
+
+TEST_F(KeyboardJourney, StartsWithTheFileGivenAndSavesIt) {
+  const std::filesystem::path input = Write("cloud.txt", kExampleText);
+  const std::filesystem::path output = scratch_.Path() / "cloud.df3";
+  ASSERT_NO_FATAL_FAILURE(StartProgram({input.string()}));
+
+  // A failure message would be modal and keep the save dialog from opening.
+  ASSERT_NO_FATAL_FAILURE(ChooseFile("ctrl+s", "Save As", output));
+  ASSERT_NO_FATAL_FAILURE(AcknowledgeMessage("File Saved! expected"));
+  QuitProgram();
+
+  const std::string saved = ReadText(output);
+  EXPECT_EQ(std::vector<unsigned char>(saved.begin(), saved.end()), kExampleDf3);
 }
 
 TEST_F(KeyboardJourney, ReportsABrokenFileThenSavesWhatWasRead) {
