@@ -108,7 +108,11 @@ bool RunInBackground(QWidget* window, QAction* quit, VoxelVolume& volume, Volume
       dialog->show();
     }
     if (dialog) dialog->ShowBytesDone(job->bytesDone.load(std::memory_order_relaxed));
-    if (finished) loop.quit();
+    if (finished) {
+      // At once, even should this loop not be the innermost one.
+      if (dialog) dialog->hide();
+      loop.quit();
+    }
   });
   poll.start(kPollMilliseconds);
   // Ends when the work has, or when the program is told to end: that ends every event loop.

@@ -210,16 +210,14 @@ void LongCommandsTest::SlowFifoShowsProgress() {
     if (const auto* bar = modal->findChild<QProgressBar*>()) seen.barMaximum = bar->maximum();
     seen.waitCursor = QGuiApplication::overrideCursor() != nullptr;
     const int paintsBefore = painted.paints;
-    // This wait runs inside the command's own event loop, which cannot end before it does: it
-    // ends once the whole text has been read, and the dialog closes after it.
     (void)QTest::qWaitFor(
         [&] {
-          if (!dialog || !dialog->isVisible() || !count) return true;
+          if (!dialog || !count) return true;
           if (seen.counts.isEmpty() || seen.counts.last() != count->text()) {
             seen.counts << count->text();
           }
           Label("Label2(3)")->update();
-          return BytesIn(seen.counts.last()) >= text.size();
+          return !dialog->isVisible();
         },
         30000);
     seen.windowPaints = painted.paints - paintsBefore;
