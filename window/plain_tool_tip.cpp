@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QObject>
-#include <QTextDocument>
+#include <QString>
 #include <QToolTip>
 #include <QWidget>
 
@@ -24,8 +24,11 @@ class PlainToolTip : public QObject {
     if (text.isEmpty()) {
       QToolTip::hideText();
     } else {
+      // Kept on one line, as Qt shows a plain tool tip; a rich one would be wrapped.
       QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
-                         Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap), widget);
+                         QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
+                             QStringLiteral("</p>"),
+                         widget);
     }
     return true;
   }
