@@ -216,7 +216,7 @@ void Form1::LoadChosenFile(const QString& path) {
 
   const std::filesystem::path file = ToFilesystemPath(InputPath);
   const auto result = std::make_shared<LoadResult>();
-  const ProgressShown shown{tr("Loading %1").arg(name), true, RegularFileSize(file)};
+  const ProgressShown shown{QStringLiteral("Loading %1").arg(name), true, RegularFileSize(file)};
   const bool ended = RunInBackground(
       this, Quitmnu, volume,
       [file, result](VoxelVolume& target, const ReadProgress& progress) {
@@ -225,6 +225,7 @@ void Form1::LoadChosenFile(const QString& path) {
         *result = ReadVoxelText(file, target, settings);
       },
       shown);
+  // The program is ending while the read still runs; there is nothing left to show.
   if (!ended) return;
 
   if (result->dimensionsRead) {
@@ -246,7 +247,7 @@ void Form1::SaveFile() {
   OutputPath = CD2.FileName;
 
   const auto saved = std::make_shared<bool>(false);
-  const ProgressShown shown{tr("Saving %1").arg(QFileInfo(OutputPath).fileName()), false, {}};
+  const ProgressShown shown{QStringLiteral("Saving %1").arg(QFileInfo(OutputPath).fileName()), false, {}};
   const bool ended = RunInBackground(
       this, Quitmnu, volume,
       [file = ToFilesystemPath(OutputPath), saved](VoxelVolume& source, const ReadProgress&) {

@@ -56,10 +56,10 @@ void ProgressDialog::ShowBytesDone(std::uint64_t bytes) {
   const QLocale locale;
   if (count_ != nullptr) {
     const QString done = locale.toString(static_cast<qulonglong>(bytes));
-    count_->setText(totalBytes_ ? tr("%1 of %2 bytes read")
+    count_->setText(totalBytes_ ? QStringLiteral("%1 of %2 bytes read")
                                       .arg(done, locale.toString(
                                                      static_cast<qulonglong>(*totalBytes_)))
-                                : tr("%1 bytes read").arg(done));
+                                : QStringLiteral("%1 bytes read").arg(done));
   }
   if (bar_->maximum() > 0) {
     const double share = static_cast<double>(std::min(bytes, *totalBytes_)) /
