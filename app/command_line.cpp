@@ -36,7 +36,8 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
                                 QStringLiteral("Displays this help."));
   parser.addOption(help);
   const QCommandLineOption version = parser.addVersionOption();
-  parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The voxel text file to load."),
+  parser.addPositionalArgument(QStringLiteral("FILE"),
+                               QStringLiteral("The voxel text file to load."),
                                QStringLiteral("[FILE]"));
 
   CommandLine commandLine;

@@ -247,7 +247,8 @@ void Form1::SaveFile() {
   OutputPath = CD2.FileName;
 
   const auto saved = std::make_shared<bool>(false);
-  const ProgressShown shown{QStringLiteral("Saving %1").arg(QFileInfo(OutputPath).fileName()), false, {}};
+  const ProgressShown shown{
+      QStringLiteral("Saving %1").arg(QFileInfo(OutputPath).fileName()), false, {}};
   const bool ended = RunInBackground(
       this, Quitmnu, volume,
       [file = ToFilesystemPath(OutputPath), saved](VoxelVolume& source, const ReadProgress&) {
