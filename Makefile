@@ -2,6 +2,7 @@
 # the build needs when they are missing, then build through the CMake presets.
 
 PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev \
+  qt6-base-private-dev \
   povray xvfb xauth xdotool openbox desktop-file-utils appstream lintian dpkg-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 

@@ -221,6 +221,23 @@ TEST_F(KeyboardJourney, StartsWithTheFileGivenAndSavesIt) {
   EXPECT_EQ(std::vector<unsigned char>(saved.begin(), saved.end()), kExampleDf3);
 }
 
+TEST_F(KeyboardJourney, StartsWithABrokenFileGivenAndSaysSo) {
+  const std::filesystem::path input = Write("short.txt", kShortText);
+  const std::filesystem::path output = scratch_.Path() / "short.df3";
+  // The window shows first, then the message over it.
+  ASSERT_NO_FATAL_FAILURE(StartProgram({input.string()}));
+  ASSERT_NO_FATAL_FAILURE(AcknowledgeMessage("the input file error expected"));
+
+  ASSERT_NO_FATAL_FAILURE(ChooseFile("ctrl+s", "Save As", output));
+  ASSERT_NO_FATAL_FAILURE(AcknowledgeMessage("File Saved! expected"));
+  QuitProgram();
+
+  std::vector<unsigned char> expected = kExampleDf3;
+  expected.back() = 0;
+  const std::string saved = ReadText(output);
+  EXPECT_EQ(std::vector<unsigned char>(saved.begin(), saved.end()), expected);
+}
+
 TEST_F(KeyboardJourney, ReportsABrokenFileThenSavesWhatWasRead) {
   const std::filesystem::path input = Write("short.txt", kShortText);
   const std::filesystem::path output = scratch_.Path() / "short.df3";
