@@ -3,7 +3,9 @@
 
 PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev \
   qt6-base-private-dev \
-  povray xvfb xauth xdotool openbox desktop-file-utils appstream lintian dpkg-dev
+  povray xvfb xauth xdotool openbox desktop-file-utils appstream lintian dpkg-dev \
+  strace fuse2fs \
+  libcli11-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: all deps build run screenshot test bench package
@@ -24,8 +26,12 @@ build: deps
 	cmake --preset default
 	cmake --build --preset default
 
+# Every test must run here: one that skips (a tool missing, a test that needs root) fails it.
 test: build
-	ctest --preset default
+	ctest --preset default --output-log build/default/ctest.log
+	@if grep -q '\*\*\*Skipped' build/default/ctest.log; then \
+	  echo "make test: the tests reported skipped above must run here too."; exit 1; \
+	fi
 
 # The display check comes first, so that a terminal without one learns it before a build.
 run:

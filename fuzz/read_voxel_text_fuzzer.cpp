@@ -1,23 +1,25 @@
 // Feeds arbitrary bytes to the reader the way a file reaches it (written to disk, then read),
 // once on one thread and once split into tiny chunks over several, and traps on any difference
-// between the two; then saves what was loaded, so the writer sees every input too.
+// between the two; then saves what was loaded, so the writer sees every input too, failed loads
+// included: sizes left over a grid that was never resized to them, zero sizes beside huge ones.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 
 #include "core/df3_writer.h"
 #include "core/voxel_text_reader.h"
+#include "tests/support/read_outcome.h"
 
 namespace {
 
-using voxloom::LoadResult;
 using voxloom::ParallelReadSettings;
-using voxloom::VoxelVolume;
 
 // Keeps the fuzzer's memory small: sizes beyond it fail the way an allocation failure does.
 constexpr std::size_t kFuzzCellLimit = std::size_t{1} << 22;
@@ -37,14 +39,48 @@ const std::filesystem::path& InputPath() {
   return file.path;
 }
 
-bool SameOutcome(const LoadResult& a, const VoxelVolume& volumeA, const LoadResult& b,
-                 const VoxelVolume& volumeB) {
-  const auto cellsA = volumeA.VoxelData();
-  const auto cellsB = volumeB.VoxelData();
-  return a.ok == b.ok && a.dimensionsRead == b.dimensionsRead && a.line == b.line &&
-         a.column == b.column && a.reason == b.reason && volumeA.XDim() == volumeB.XDim() &&
-         volumeA.YDim() == volumeB.YDim() && volumeA.ZDim() == volumeB.ZDim() &&
-         std::equal(cellsA.begin(), cellsA.end(), cellsB.begin(), cellsB.end());
+// True when the save of volume must succeed: sizes in 0..65535, and every declared cell in the
+// grid (none at all when a size is 0).
+bool SaveMustSucceed(const voxloom::VoxelVolume& volume) {
+  if (!voxloom::MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim())) return false;
+  if (volume.XDim() == 0 || volume.YDim() == 0 || volume.ZDim() == 0) return true;
+  return volume.XDim() <= volume.ExtentX() && volume.YDim() <= volume.ExtentY() &&
+         volume.ZDim() <= volume.ExtentZ();
+}
+
+// Saves volume to memory and traps unless the outcome is the one its sizes and grid call for:
+// on success exactly the header and the declared cells, row by row; on failure nothing written
+// and a reason. Saving to a path (here a device) must decide the same way.
+void CheckSave(const voxloom::VoxelVolume& volume) {
+  char* bytes = nullptr;
+  std::size_t length = 0;
+  std::FILE* memory = open_memstream(&bytes, &length);
+  if (memory == nullptr) return;
+  const voxloom::SaveResult saved = voxloom::WriteDf3(memory, volume);
+  std::fclose(memory);
+  const std::unique_ptr<char, decltype(&std::free)> owned(bytes, &std::free);
+  if (saved.ok != SaveMustSucceed(volume) || saved.ok != saved.reason.empty()) __builtin_trap();
+  if (!saved.ok) {
+    if (length != 0) __builtin_trap();
+  } else {
+    const auto header = *voxloom::MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim());
+    const std::uint64_t cells = std::uint64_t(volume.XDim()) * std::uint64_t(volume.YDim()) *
+                                std::uint64_t(volume.ZDim());
+    if (length != header.size() + cells || std::memcmp(bytes, header.data(), header.size()) != 0) {
+      __builtin_trap();
+    }
+    const char* row = bytes + header.size();
+    const auto rowLength = static_cast<std::size_t>(volume.XDim());
+    for (std::int32_t z = 0; cells != 0 && z < volume.ZDim(); ++z) {
+      for (std::int32_t y = 0; y < volume.YDim(); ++y, row += rowLength) {
+        if (std::memcmp(row, volume.VoxelData().data() + volume.CellIndex(0, y, z),
+                        rowLength) != 0) {
+          __builtin_trap();
+        }
+      }
+    }
+  }
+  if (voxloom::WriteDf3("/dev/null", volume).ok != saved.ok) __builtin_trap();
 }
 
 }  // namespace
@@ -55,18 +91,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
   if (std::fclose(file) != 0 || !written) return 0;
 
-  VoxelVolume volume(kFuzzCellLimit);
-  const LoadResult result = voxloom::ReadVoxelText(InputPath(), volume, ParallelReadSettings::OneThread());
+  const auto single = voxloom::test::ReadWith(InputPath(), ParallelReadSettings::OneThread(),
+                                              kFuzzCellLimit);
   // A failure must always say why, and success never carries a reason.
-  if (result.ok != result.reason.empty()) __builtin_trap();
+  if (single.result.ok != single.result.reason.empty()) __builtin_trap();
 
   // Chunk sizes from 1 byte up, taken from the input so that the fuzzer explores the cuts.
   const std::size_t chunkSize = 1 + (size == 0 ? 0u : data[size - 1] % 97u);
-  const auto split = ParallelReadSettings::Split(chunkSize, 3);
-  VoxelVolume splitVolume(kFuzzCellLimit);
-  const LoadResult splitResult = voxloom::ReadVoxelText(InputPath(), splitVolume, split);
-  if (!SameOutcome(result, volume, splitResult, splitVolume)) __builtin_trap();
+  const auto split = voxloom::test::ReadWith(
+      InputPath(), ParallelReadSettings::Split(chunkSize, 3), kFuzzCellLimit);
+  if (!voxloom::test::OutcomeDifference(split, single).empty()) __builtin_trap();
 
-  voxloom::WriteDf3("/dev/null", volume);
+  CheckSave(single.volume);
   return 0;
 }

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/voxel_text_reader.h"
-#include "tests/read_cases.h"
-#include "tests/test_files.h"
+#include "tests/support/read_cases.h"
+#include "tests/support/read_outcome.h"
+#include "tests/support/test_files.h"
 
 namespace voxloom {
 namespace {
-
 
 // Chunk sizes around the cut search's reach, down to cuts at every byte, and one chunk for all.
 constexpr std::size_t kChunkSizes[] = {1, 2, 3, 7, 16, 63, 64, 65, 1000, std::size_t{1} << 20};
@@ -21,29 +21,12 @@ constexpr std::size_t kCellLimit = std::size_t{1} << 26;
 
 // What differs between the sequential and the given read of path: empty when nothing does.
 std::string Difference(const std::filesystem::path& path, const ParallelReadSettings& settings) {
-  VoxelVolume expectedVolume(kCellLimit);
-  VoxelVolume volume(kCellLimit);
-  const LoadResult expected = ReadVoxelText(path, expectedVolume, ParallelReadSettings::OneThread());
-  const LoadResult result = ReadVoxelText(path, volume, settings);
-  const std::string where = " (chunks of " + std::to_string(settings.chunkSize) + ", " +
-                            std::to_string(settings.threads) + " threads)";
-  if (result.ok != expected.ok || result.dimensionsRead != expected.dimensionsRead) {
-    return "flags" + where;
-  }
-  if (result.line != expected.line || result.column != expected.column ||
-      result.reason != expected.reason || result.Describe() != expected.Describe()) {
-    return "\"" + result.Describe() + "\" instead of \"" + expected.Describe() + "\"" + where;
-  }
-  if (volume.XDim() != expectedVolume.XDim() || volume.YDim() != expectedVolume.YDim() ||
-      volume.ZDim() != expectedVolume.ZDim()) {
-    return "sizes" + where;
-  }
-  const auto cells = volume.VoxelData();
-  const auto expectedCells = expectedVolume.VoxelData();
-  if (!std::equal(cells.begin(), cells.end(), expectedCells.begin(), expectedCells.end())) {
-    return "cells" + where;
-  }
-  return "";
+  const std::string difference =
+      test::OutcomeDifference(test::ReadWith(path, settings, kCellLimit),
+                              test::ReadWith(path, ParallelReadSettings::OneThread(), kCellLimit));
+  if (difference.empty()) return "";
+  return difference + " (chunks of " + std::to_string(settings.chunkSize) + ", " +
+         std::to_string(settings.threads) + " threads)";
 }
 
 // Reads path in chunks of every size in kChunkSizes, on one thread and on several.
@@ -56,8 +39,8 @@ void ExpectSameAsSequential(const std::filesystem::path& path) {
 }
 
 TEST(ParallelRead, EqualsTheSequentialReadOnTheEdgeCases) {
-  const voxloom::testing::TemporaryFolder folder;
-  for (const auto& c : voxloom::testing::kReadCases) {
+  const voxloom::test::TemporaryFolder folder;
+  for (const auto& c : test::kReadCases) {
     ExpectSameAsSequential(folder.Write(c.name, c.text));
   }
 }
@@ -109,7 +92,7 @@ std::string VolumeText(std::int32_t x, std::int32_t y, std::int32_t z, Fault fau
 }
 
 TEST(ParallelRead, EqualsTheSequentialReadOnRandomVolumesWithPlantedFaults) {
-  const voxloom::testing::TemporaryFolder folder;
+  const voxloom::test::TemporaryFolder folder;
   std::mt19937 random(2024);
   for (int i = 0; i < 300; ++i) {
     const auto fault = static_cast<Fault>(i % 4);
@@ -125,7 +108,7 @@ TEST(ParallelRead, EqualsTheSequentialReadOnRandomVolumesWithPlantedFaults) {
 
 // Large enough for the default settings to take the parallel path, with chunks of their size.
 TEST(ParallelRead, EqualsTheSequentialReadOnLargeVolumesWithTheDefaultSettings) {
-  const voxloom::testing::TemporaryFolder folder;
+  const voxloom::test::TemporaryFolder folder;
   std::mt19937 random(7);
   for (const Fault fault :
        {Fault::kNone, Fault::kBadField, Fault::kCutShort, Fault::kJunkAfterTheLastValue}) {

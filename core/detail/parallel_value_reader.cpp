@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -33,7 +32,7 @@ std::optional<std::size_t> AfterSeparator(const char* text, std::size_t from, st
 // One thread's memory: a chunk's text with its margins, and the values parsed from it.
 struct ChunkBuffers {
   std::unique_ptr<char[]> text;
-  std::unique_ptr<std::uint8_t[]> values;
+  std::unique_ptr<Cell[]> values;
 };
 
 // A chunk as its thread found it.
@@ -45,7 +44,7 @@ struct ParsedChunk {
 class ChunkedRead {
  public:
   ChunkedRead(std::FILE* file, std::uint64_t begin, std::uint64_t fileSize,
-              std::span<std::uint8_t> cells, std::size_t chunkSize, const ReadProgress& progress)
+              std::span<Cell> cells, std::size_t chunkSize, const ReadProgress& progress)
       : file_(file),
         begin_(begin),
         fileSize_(fileSize),
@@ -149,14 +148,14 @@ class ChunkedRead {
     lock.unlock();
     turn_.notify_all();
     // The cells of later chunks lie beyond these, so the copy needs no lock.
-    std::memcpy(cells_.data() + first, buffers.values.get(), count);
+    std::copy_n(buffers.values.get(), count, cells_.data() + first);
     return goesOn;
   }
 
   std::FILE* const file_;
   const std::uint64_t begin_;
   const std::uint64_t fileSize_;
-  const std::span<std::uint8_t> cells_;
+  const std::span<Cell> cells_;
   const std::size_t chunkSize_;
   const ReadProgress& progress_;
   const std::size_t cutSearch_;
@@ -180,7 +179,7 @@ unsigned ThreadCount(unsigned wanted, std::size_t chunksAtOnce) noexcept {
 }  // namespace
 
 ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
-                                          std::uint64_t fileSize, std::span<std::uint8_t> cells,
+                                          std::uint64_t fileSize, std::span<Cell> cells,
                                           const ParallelReadSettings& settings) noexcept {
   if (begin == 0 || begin >= fileSize || cells.empty()) return {0, begin};
   ChunkedRead read(file, begin, fileSize, cells,
@@ -197,7 +196,7 @@ ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
   }
   for (ChunkBuffers& own : buffers) {
     own.text.reset(new (std::nothrow) char[read.TextBufferSize()]());
-    own.values.reset(new (std::nothrow) std::uint8_t[read.ValueBufferSize()]);
+    own.values.reset(new (std::nothrow) Cell[read.ValueBufferSize()]);
     if (!own.text || !own.values) return {0, begin};
   }
 

@@ -1,10 +1,11 @@
-#include "povray/df3_render.h"
+#include "tests/povray/df3_render.h"
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <string_view>
 
-namespace voxloom::test_support {
+namespace voxloom::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -56,6 +57,8 @@ std::optional<Image> ReadPpm(const std::filesystem::path& path) {
   return image;
 }
 
+bool PovrayInstalled() { return std::string_view(VOXLOOM_POVRAY) != ""; }
+
 RenderOutcome RenderDf3(const std::filesystem::path& df3, const std::filesystem::path& workDir) {
   const std::filesystem::path scene = workDir / "render.pov";
   const std::filesystem::path picture = workDir / "render.ppm";
@@ -90,4 +93,4 @@ RenderOutcome RenderDf3(const std::filesystem::path& df3, const std::filesystem:
   return outcome;
 }
 
-}  // namespace voxloom::test_support
+}  // namespace voxloom::test

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "povray/child_process.h"
+#include "tests/support/child_process.h"
 
-namespace voxloom::test_support {
+namespace voxloom::test {
 
 // An 8-bit RGB picture, rows from the top.
 struct Image {
@@ -41,8 +41,11 @@ struct RenderOutcome {
   std::optional<Image> image;
 };
 
+// Whether POV-Ray was found when the tests were configured; RenderDf3 needs it.
+bool PovrayInstalled();
+
 // Renders df3 with POV-Ray as emission media filling the unit box, seen along +z by an
 // orthographic camera, with no display. The scene and picture go to workDir.
 RenderOutcome RenderDf3(const std::filesystem::path& df3, const std::filesystem::path& workDir);
 
-}  // namespace voxloom::test_support
+}  // namespace voxloom::test

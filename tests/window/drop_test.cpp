@@ -10,7 +10,7 @@
 
 #include "tests/window/window_test.h"
 
-namespace voxloom::testing {
+namespace voxloom::test {
 
 namespace {
 
@@ -155,7 +155,7 @@ void DropTest::NoDropUnderAModal() {
   QCOMPARE(ShownState(), (QStringList{"No File Opened", "0", "0", "0"}));
 }
 
-}  // namespace voxloom::testing
+}  // namespace voxloom::test
 
-QTEST_MAIN(voxloom::testing::DropTest)
+QTEST_MAIN(voxloom::test::DropTest)
 #include "drop_test.moc"

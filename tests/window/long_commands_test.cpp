@@ -27,7 +27,7 @@
 #include "window/form1.h"
 #include "window/progress_dialog.h"
 
-namespace voxloom::testing {
+namespace voxloom::test {
 
 namespace {
 
@@ -319,15 +319,15 @@ void LongCommandsTest::EndsAtOnceDuringCommandThatNeverEnds() {
   QCOMPARE(child.exitCode(), 0);
 }
 
-}  // namespace voxloom::testing
+}  // namespace voxloom::test
 
 // Run with --end-during HOW FIFO, the test binary is the program that the last test ends.
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--end-during") == 0) {
-    return voxloom::testing::RunEndingChild(argc, argv);
+    return voxloom::test::RunEndingChild(argc, argv);
   }
   QApplication app(argc, argv);
-  voxloom::testing::LongCommandsTest test;
+  voxloom::test::LongCommandsTest test;
   QTEST_SET_MAIN_SOURCE_PATH
   return QTest::qExec(&test, argc, argv);
 }

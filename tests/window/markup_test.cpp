@@ -7,7 +7,7 @@
 
 #include "tests/window/window_test.h"
 
-namespace voxloom::testing {
+namespace voxloom::test {
 
 namespace {
 
@@ -78,7 +78,7 @@ void MarkupTest::FieldWithMarkupShownLiterally() {
   QCOMPARE(ShownToolTip(name), why);
 }
 
-}  // namespace voxloom::testing
+}  // namespace voxloom::test
 
-QTEST_MAIN(voxloom::testing::MarkupTest)
+QTEST_MAIN(voxloom::test::MarkupTest)
 #include "markup_test.moc"

@@ -8,7 +8,7 @@
 #include "app/command_line.h"
 #include "tests/window/window_test.h"
 
-namespace voxloom::testing {
+namespace voxloom::test {
 
 namespace {
 
@@ -153,7 +153,7 @@ void StartUpTest::AnswersWithoutWindow() {
   QCOMPARE(run.err, err);
 }
 
-}  // namespace voxloom::testing
+}  // namespace voxloom::test
 
-QTEST_MAIN(voxloom::testing::StartUpTest)
+QTEST_MAIN(voxloom::test::StartUpTest)
 #include "start_up_test.moc"
