@@ -1,5 +1,6 @@
 #include "core/voxel_text_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/detail/fast_field_parser.h"
 #include "core/detail/field_scanner.h"
@@ -36,7 +39,10 @@ class FieldStream {
   FieldStream(std::FILE* file, const ReadProgress& progress)
       : file_(file),
         progress_(progress),
-        buffer_(std::make_unique_for_overwrite<char[]>(kReadBufferSize)) {}
+        buffer_(std::make_unique_for_overwrite<char[]>(kReadBufferSize)),
+        seekable_(std::fseek(file, 0, SEEK_CUR) == 0) {
+    if (!seekable_) previous_ = std::make_unique_for_overwrite<char[]>(kReadBufferSize);
+  }
 
   // Hands fields to sink until it wants no more or the text ends or fails.
   template <class Sink>
@@ -59,7 +65,10 @@ class FieldStream {
 
   // Skips a UTF-8 byte-order mark; call before the first Pull.
   void SkipByteOrderMark() {
-    if (Refill() && end_ - next_ >= 3 && std::memcmp(next_, "\xEF\xBB\xBF", 3) == 0) next_ += 3;
+    if (Refill() && end_ - next_ >= 3 && std::memcmp(next_, "\xEF\xBB\xBF", 3) == 0) {
+      next_ += 3;
+      counted_ = TextPlaceCounter(3);
+    }
   }
 
   // Goes on from offset, which must lie right after a separator, as if the text before it
@@ -72,6 +81,34 @@ class FieldStream {
     return true;
   }
 
+  // The place of the byte at offset, or of the end of the text; nothing when the text
+  // cannot be read again and that byte is no longer held.
+  std::optional<TextPlace> PlaceOf(std::uint64_t offset) {
+    if (seekable_) return LocateOffset(file_, offset);
+    if (offset < counted_.Position()) return std::nullopt;
+    TextPlaceCounter counter = counted_;
+    for (const std::string_view held : {Previous(), Current()}) {
+      counter.Advance(held.substr(0, static_cast<std::size_t>(offset - counter.Position())));
+    }
+    return counter.Place();
+  }
+
+  // FieldExcerpt of the field at offset, "..." when the text cannot be read again and the
+  // field is no longer held.
+  std::string ExcerptAt(std::uint64_t offset) {
+    if (seekable_) return FieldExcerpt(file_, offset);
+    if (offset < counted_.Position()) return "...";
+    std::string text(Previous());
+    text.append(Current());
+    text.erase(0, static_cast<std::size_t>(offset - counted_.Position()));
+    // The read stops here, so the few bytes the excerpt still needs may as well be taken.
+    std::array<char, kFieldExcerptBytes> more{};
+    const std::size_t wanted = kFieldExcerptBytes - std::min(text.size(), kFieldExcerptBytes);
+    const std::size_t got = wanted == 0 ? 0 : std::fread(more.data(), 1, wanted, file_);
+    text.append(more.data(), got);
+    return FieldExcerpt(text, got < wanted);
+  }
+
   const FieldScanner& Scanner() const noexcept { return scanner_; }
   // Offset of the first byte not yet handed to the scanner.
   std::uint64_t Position() const noexcept { return OffsetOf(next_); }
@@ -82,7 +119,20 @@ class FieldStream {
   std::uint64_t OffsetOf(const char* p) const noexcept {
     return bufferOffset_ + static_cast<std::uint64_t>(p - buffer_.get());
   }
+  std::string_view Current() const noexcept {
+    return {buffer_.get(), static_cast<std::size_t>(end_ - buffer_.get())};
+  }
+  std::string_view Previous() const noexcept { return {previous_.get(), previousSize_}; }
+
   bool Refill() {
+    if (!seekable_) {
+      // A text that cannot be read again keeps its last buffer, so that a field begun there
+      // can still be shown and placed; only the bytes before it are counted and let go.
+      counted_.Advance(Previous());
+      previousSize_ = Current().size();
+      std::swap(buffer_, previous_);
+      next_ = end_ = buffer_.get() + (end_ - previous_.get());
+    }
     bufferOffset_ = OffsetOf(end_);
     const std::size_t got = std::fread(buffer_.get(), 1, kReadBufferSize, file_);
     next_ = buffer_.get();
@@ -98,13 +148,25 @@ class FieldStream {
   const char* end_ = buffer_.get();
   std::uint64_t bufferOffset_ = 0;
   FieldScanner scanner_;
+  // For a pipe or a terminal: the buffer before the current one, and the place of its start.
+  const bool seekable_;
+  std::unique_ptr<char[]> previous_;
+  std::size_t previousSize_ = 0;
+  TextPlaceCounter counted_;
 };
 
 std::string Quoted(const std::string& text) { return '"' + text + '"'; }
 
+// Gives the failure its place in the text, when it has one.
+void Place(const std::optional<TextPlace>& place, LoadResult& result) {
+  if (!place) return;
+  result.line = place->line;
+  result.column = place->column;
+}
+
 // Fills in where and why the stream stopped short of what the reader needed.
-void ExplainStop(FieldStream::End end, FieldStream& stream, std::FILE* file,
-                 const std::string& shortfall, LoadResult& result) {
+void ExplainStop(FieldStream::End end, FieldStream& stream, const std::string& shortfall,
+                 LoadResult& result) {
   if (end == FieldStream::End::kReadError) {
     result.failure = LoadFailure::kCannotRead;
     result.reason = std::string("the file could not be read: ") + std::strerror(errno);
@@ -123,22 +185,20 @@ void ExplainStop(FieldStream::End end, FieldStream& stream, std::FILE* file,
       result.reason = "an empty field before this comma";
       break;
     case FieldError::kNotWholeNumber:
-      result.reason = Quoted(FieldExcerpt(file, offset)) + " is not a whole number";
+      result.reason = Quoted(stream.ExcerptAt(offset)) + " is not a whole number";
       break;
     case FieldError::kOutOfRange:
-      result.reason = Quoted(FieldExcerpt(file, offset)) + " is outside the 32-bit integer range";
+      result.reason = Quoted(stream.ExcerptAt(offset)) + " is outside the 32-bit integer range";
       break;
   }
-  const TextPlace place = LocateOffset(file, offset);
-  result.line = place.line;
-  result.column = place.column;
+  Place(stream.PlaceOf(offset), result);
 }
 
 // Fills cells with the values of the text from the stream's place on, by threads when the
 // file is large enough. Returns how many cells they stored and leaves the stream where the
 // rest must be scanned from; nothing when the file cannot be positioned there.
 std::optional<std::size_t> ReadValuesAhead(std::FILE* file, FieldStream& stream,
-                                           std::span<std::uint8_t> cells,
+                                           std::span<Cell> cells,
                                            const ParallelReadSettings& settings) {
   const std::optional<std::uint64_t> fileSize = OpenFileSize(file);
   if (!fileSize || *fileSize < settings.minimumFileSize) return 0;
@@ -183,7 +243,7 @@ void Read(const std::filesystem::path& path, VoxelVolume& volume, LoadResult& re
     return sizesRead < sizes.size();
   });
   if (sizesEnd != FieldStream::End::kSinkFull) {
-    ExplainStop(sizesEnd, stream, file.get(),
+    ExplainStop(sizesEnd, stream,
                 "the file ends after " + std::to_string(sizesRead) + " of 3 sizes", result);
     return;
   }
@@ -194,9 +254,7 @@ void Read(const std::filesystem::path& path, VoxelVolume& volume, LoadResult& re
     if (sizes[i] <= 0) {
       result.failure = LoadFailure::kBadSize;
       result.reason = "the size " + std::to_string(sizes[i]) + " is not positive";
-      const TextPlace place = LocateOffset(file.get(), sizeOffsets[i]);
-      result.line = place.line;
-      result.column = place.column;
+      Place(stream.PlaceOf(sizeOffsets[i]), result);
       return;
     }
   }
@@ -207,14 +265,14 @@ void Read(const std::filesystem::path& path, VoxelVolume& volume, LoadResult& re
     return;
   }
 
-  const std::span<std::uint8_t> cells = volume.MutableVoxelData();
+  const std::span<Cell> cells = volume.MutableVoxelData();
   const std::optional<std::size_t> ahead = ReadValuesAhead(file.get(), stream, cells, settings);
   if (!ahead) {
-    ExplainStop(FieldStream::End::kReadError, stream, file.get(), "", result);
+    ExplainStop(FieldStream::End::kReadError, stream, "", result);
     return;
   }
-  std::uint8_t* next = cells.data() + *ahead;
-  std::uint8_t* const last = cells.data() + cells.size();
+  Cell* next = cells.data() + *ahead;
+  Cell* const last = cells.data() + cells.size();
   const FieldStream::End valuesEnd = next == last
                                          ? FieldStream::End::kSinkFull
                                          : stream.Pull([&](std::int32_t value, std::uint64_t) {
@@ -222,7 +280,7 @@ void Read(const std::filesystem::path& path, VoxelVolume& volume, LoadResult& re
                                              return next != last;
                                            });
   if (valuesEnd != FieldStream::End::kSinkFull) {
-    ExplainStop(valuesEnd, stream, file.get(),
+    ExplainStop(valuesEnd, stream,
                 "the file ends after " + std::to_string(next - cells.data()) + " of " +
                     std::to_string(cells.size()) + " values",
                 result);

@@ -11,7 +11,7 @@
 namespace voxloom {
 namespace {
 
-using Cells = std::vector<std::uint8_t>;
+using Cells = std::vector<Cell>;
 
 struct Parsed {
   Cells cells;

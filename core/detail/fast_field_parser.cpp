@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/detail/byte_lanes.h"
 #include "core/detail/digit_quad.h"
 #include "core/detail/field_scanner.h"
 
@@ -15,9 +16,7 @@ namespace voxloom {
 namespace {
 
 constexpr std::ptrdiff_t kBlock = 64;
-constexpr std::uint64_t kEveryByte = 0x0101010101010101;
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
-constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
+constexpr std::uint64_t kEveryByte = EveryByte<std::uint64_t>(1);
 
 // Bit i stands for byte i of a 64-byte block.
 struct BlockMasks {
@@ -33,11 +32,6 @@ std::uint64_t LoadWord(const char* p) noexcept {
   return word;
 }
 
-// The top bit of every byte of word that is 0.
-std::uint64_t ZeroBytes(std::uint64_t word) noexcept {
-  return ~(((word & kLowBits) + kLowBits) | word) & kHighBits;
-}
-
 // One bit per byte from the bytes' top bits, byte i giving bit i.
 std::uint64_t GatherTopBits(std::uint64_t topBits) noexcept {
   return (((topBits >> 7) & kEveryByte) * 0x0102040810204080) >> 56;
@@ -47,13 +41,10 @@ BlockMasks ClassifyPortable(const char* block) noexcept {
   BlockMasks masks{0, 0};
   for (int i = 0; i < kBlock / 8; ++i) {
     const std::uint64_t word = LoadWord(block + 8 * i);
-    const std::uint64_t values = word ^ (kEveryByte * '0');
-    const std::uint64_t digits = ~(((values & kLowBits) + kEveryByte * 0x76) | values) & kHighBits;
-    const std::uint64_t separators = ZeroBytes(word ^ (kEveryByte * ',')) |
-                                     ZeroBytes(word ^ (kEveryByte * '\n')) |
-                                     ZeroBytes(word ^ (kEveryByte * '\r'));
+    const std::uint64_t separators =
+        BytesEqualTo(word, ',') | BytesEqualTo(word, '\n') | BytesEqualTo(word, '\r');
     masks.separators |= GatherTopBits(separators) << (8 * i);
-    masks.others |= GatherTopBits(~(digits | separators) & kHighBits) << (8 * i);
+    masks.others |= GatherTopBits(NonDigitBytes(word) & ~separators) << (8 * i);
   }
   return masks;
 }
@@ -81,16 +72,16 @@ BlockMasks ClassifyPortable(const char* block) noexcept {
 #endif
 
 // The cell value of the number written by the first length digits of quad, length 1..4.
-std::uint8_t DigitsCellValue(std::uint32_t quad, unsigned length) noexcept {
-  const std::uint32_t value = QuadDigitsValue(quad, length);
-  return static_cast<std::uint8_t>(value > 255 ? 255 : value);
+Cell DigitsCellValue(std::uint32_t quad, unsigned length) noexcept {
+  // At most 9999, so the conversion is exact.
+  return ClampToCell(static_cast<std::int32_t>(QuadDigitsValue(quad, length)));
 }
 
 // Parses the bare short fields of the block at p that come before its first unusual byte.
 // Returns how many bytes were consumed (always whole fields with their separators) and
 // whether the field at the new place needs FieldScanner.
 template <BlockMasks (*Classify)(const char*) noexcept>
-[[gnu::always_inline]] inline std::ptrdiff_t ParseBlock(const char* p, std::uint8_t*& out,
+[[gnu::always_inline]] inline std::ptrdiff_t ParseBlock(const char* p, Cell*& out,
                                                         bool& unusual) noexcept {
   const BlockMasks masks = Classify(p);
   // Only the separators below the lowest unusual byte close fields known to be bare digits.
@@ -117,8 +108,8 @@ template <BlockMasks (*Classify)(const char*) noexcept>
 
 template <BlockMasks (*Classify)(const char*) noexcept>
 [[gnu::always_inline]] inline ParsedRun ParseFields(const char* begin, const char* end,
-                                                    bool endsText, std::uint8_t* out) noexcept {
-  std::uint8_t* const first = out;
+                                                    bool endsText, Cell* out) noexcept {
+  Cell* const first = out;
   auto written = [&] { return static_cast<std::size_t>(out - first); };
   const char* p = begin;
   while (p < end) {
@@ -148,14 +139,13 @@ template <BlockMasks (*Classify)(const char*) noexcept>
   return {written(), true};
 }
 
-ParsedRun ParsePortable(const char* begin, const char* end, bool endsText,
-                        std::uint8_t* out) noexcept {
+ParsedRun ParsePortable(const char* begin, const char* end, bool endsText, Cell* out) noexcept {
   return ParseFields<ClassifyPortable>(begin, end, endsText, out);
 }
 
 #ifdef VOXLOOM_HAS_AVX2_CLASSIFIER
 [[gnu::target("avx2")]] ParsedRun ParseAvx2(const char* begin, const char* end, bool endsText,
-                                            std::uint8_t* out) noexcept {
+                                            Cell* out) noexcept {
   return ParseFields<ClassifyAvx2>(begin, end, endsText, out);
 }
 #endif
@@ -169,7 +159,7 @@ ByteClassifier FastestByteClassifier() noexcept {
   return ByteClassifier::kPortable;
 }
 
-ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText, std::uint8_t* out,
+ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText, Cell* out,
                           ByteClassifier classifier) {
 #ifdef VOXLOOM_HAS_AVX2_CLASSIFIER
   if (classifier == ByteClassifier::kAvx2) return ParseAvx2(begin, end, endsText, out);

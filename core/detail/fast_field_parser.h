@@ -3,15 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/voxel_cell.h"
+
 namespace voxloom {
 
 // Bytes past the end of a text that ParseCellValues may read (never use).
 inline constexpr std::size_t kParsePadding = 8;
-
-// A field's value as a cell holds it: below 0 becomes 0, above 255 becomes 255.
-constexpr std::uint8_t ClampToCell(std::int32_t value) noexcept {
-  return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
-}
 
 // How ParseCellValues finds the separators and digits of 64 bytes at a time: with portable
 // 64-bit word arithmetic, or with the processor's AVX2 vector instructions.
@@ -37,7 +34,7 @@ struct ParsedRun {
 // through FieldScanner one field at a time. out needs room for (end - begin) / 2 + 1 values,
 // and kParsePadding bytes after end must be readable. The classifier must be one the
 // processor supports; it changes only the speed.
-ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText, std::uint8_t* out,
+ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText, Cell* out,
                           ByteClassifier classifier);
 
 }  // namespace voxloom

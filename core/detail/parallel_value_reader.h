@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/parallel_read_settings.h"
+#include "core/voxel_cell.h"
 
 namespace voxloom {
 
@@ -32,7 +33,7 @@ struct ParallelReadProgress {
 // and joined inside the call; when none can be started, the calling thread does all the work.
 // Never throws.
 ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
-                                          std::uint64_t fileSize, std::span<std::uint8_t> cells,
+                                          std::uint64_t fileSize, std::span<Cell> cells,
                                           const ParallelReadSettings& settings) noexcept;
 
 }  // namespace voxloom

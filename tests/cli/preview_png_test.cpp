@@ -3,19 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "cli/picture/preview_picture.h"
-#include "tests/support/child_process.h"
+#include "tests/cli/cli_run.h"
 #include "tests/support/png_read.h"
 #include "tests/support/test_files.h"
 
 namespace voxloom {
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr int kX = 8, kY = 4, kZ = 2;
 
@@ -46,16 +43,12 @@ class PreviewPng : public ::testing::TestWithParam<const char*> {};
 TEST_P(PreviewPng, ABlockAtHighXAndLowYLightsTheLowerRightOfTheZPanelOnly) {
   const test::TemporaryFolder folder;
   folder.Write("block.txt", BlockText());
-  std::string input = "block.txt";
-  if (std::string(GetParam()) == "df3") {
-    ASSERT_EQ(
-        test::RunProcessIn(folder.Path(), {VOXLOOM_CLI, "convert", "block.txt"}, 60s).exitStatus,
-        0);
-    input = "block.df3";
-  }
-  const test::SeparateOutputs run =
-      test::RunProcessIn(folder.Path(), {VOXLOOM_CLI, "preview", input, "-o", "p.png"}, 60s);
-  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  const std::string command = std::string(GetParam()) == "df3"
+                                  ? "$CLI convert block.txt && $CLI preview block.df3 -o p.png"
+                                  : "$CLI preview block.txt -o p.png";
+  const test::CliRun run = test::RunInFolder(command, folder.Path());
+  ASSERT_EQ(run.exitStatus, 0);
+  ASSERT_EQ(run.stderrLines, std::vector<std::string>{});
   const std::optional<test::Image> png = test::ReadPng(folder.Path() / "p.png");
   ASSERT_TRUE(png);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <string_view>
 
 namespace voxloom::test {
 namespace {
@@ -38,6 +39,8 @@ std::optional<Image> ReadPpm(const std::filesystem::path& path) {
   }
   return image;
 }
+
+bool PovrayInstalled() { return std::string_view(VOXLOOM_POVRAY) != ""; }
 
 namespace {
 

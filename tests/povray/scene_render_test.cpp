@@ -4,19 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/povray/df3_render.h"
-#include "tests/support/child_process.h"
+#include "tests/cli/cli_run.h"
 #include "tests/support/test_files.h"
 
 namespace voxloom {
 namespace {
 
-using namespace std::chrono_literals;
 using test::Image;
 using test::kRenderHeight;
 using test::kRenderWidth;
@@ -53,17 +51,19 @@ class SceneRender : public ::testing::Test {
     }
   }
 
-  void RunCli(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), VOXLOOM_CLI);
-    const test::SeparateOutputs run = test::RunProcessIn(folder_.Path(), arguments, 60s);
-    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  void SetUp() override {
+    if (!test::PovrayInstalled()) GTEST_SKIP() << "POV-Ray is not installed: nothing to render";
   }
 
   // Converts the block with the given padding, writes its scene and renders it.
   Image Render(const std::string& name, int pad) const {
-    const std::string df3 = name + ".df3", scene = name + ".pov";
-    RunCli({"convert", "block.txt", "--pad", std::to_string(pad), "-o", df3});
-    RunCli({"scene", df3, "--pad", std::to_string(pad), "-o", scene});
+    const std::string df3 = name + ".df3", scene = name + ".pov", border = std::to_string(pad);
+    const test::CliRun run = test::RunInFolder(
+        "$CLI convert block.txt --pad " + border + " -o " + df3 + " && $CLI scene " + df3 +
+            " --pad " + border + " -o " + scene,
+        folder_.Path());
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.stderrLines, std::vector<std::string>{});
     const test::RenderOutcome outcome = test::RenderScene(folder_.Path() / scene);
     EXPECT_EQ(outcome.povray.exitStatus, 0) << outcome.povray.output;
     EXPECT_EQ(outcome.messages.find("Warning:"), std::string::npos) << outcome.povray.output;

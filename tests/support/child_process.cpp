@@ -41,7 +41,6 @@ std::vector<char*> MakeArgumentArray(std::vector<std::string>& strings) {
 std::optional<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argv,
                                                 const std::filesystem::path& outputFile,
                                                 const std::vector<std::string>& extraEnv,
-                                                const std::filesystem::path& errorFile,
                                                 const std::filesystem::path& workingFolder) {
   std::vector<std::string> arguments(argv);
   std::vector<std::string> environment = MergeEnvironment(extraEnv);
@@ -53,12 +52,7 @@ std::optional<ChildProcess> ChildProcess::Start(const std::vector<std::string>& 
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (errorFile.empty()) {
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  }
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   if (!workingFolder.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
   }
@@ -128,27 +122,11 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
 
   ProcessResult result;
   if (std::optional<ChildProcess> child =
-          ChildProcess::Start(argv, outputName, extraEnv, {}, workingFolder)) {
+          ChildProcess::Start(argv, outputName, extraEnv, workingFolder)) {
     result.exitStatus = child->WaitForExit(timeout);
   }
   result.output = ReadText(outputName);
   std::filesystem::remove(outputName);
-  return result;
-}
-
-SeparateOutputs RunProcessIn(const std::filesystem::path& folder,
-                             const std::vector<std::string>& argv,
-                             std::chrono::milliseconds timeout) {
-  const TemporaryFolder outputs;
-  const std::filesystem::path standardOutput = outputs.Path() / "stdout";
-  const std::filesystem::path standardError = outputs.Path() / "stderr";
-  SeparateOutputs result;
-  if (std::optional<ChildProcess> child =
-          ChildProcess::Start(argv, standardOutput, {}, standardError, folder)) {
-    result.exitStatus = child->WaitForExit(timeout);
-  }
-  result.standardOutput = ReadText(standardOutput);
-  result.standardError = ReadText(standardError);
   return result;
 }
 

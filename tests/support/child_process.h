@@ -15,12 +15,10 @@ namespace voxloom::test {
 class ChildProcess {
  public:
   // Starts argv[0] (looked up on PATH) with the current environment plus the NAME=value
-  // entries of extraEnv. Standard error goes to errorFile when one is given, and the program
-  // runs in workingFolder when one is given. Nothing when it cannot be started.
+  // entries of extraEnv, in workingFolder when one is given. Nothing when it cannot be started.
   static std::optional<ChildProcess> Start(const std::vector<std::string>& argv,
                                            const std::filesystem::path& outputFile,
                                            const std::vector<std::string>& extraEnv = {},
-                                           const std::filesystem::path& errorFile = {},
                                            const std::filesystem::path& workingFolder = {});
 
   ChildProcess(ChildProcess&& other) noexcept;
@@ -53,19 +51,5 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
                          const std::vector<std::string>& extraEnv = {},
                          const std::filesystem::path& workingFolder = {});
-
-struct SeparateOutputs {
-  // Empty when the program could not be started or was killed at the timeout.
-  std::optional<int> exitStatus;
-  std::string standardOutput;
-  std::string standardError;
-};
-
-// Runs argv to its end in folder, its standard output and error kept apart, killing it after
-// timeout. The two outputs are gathered outside the folder, which holds only what the program
-// leaves there.
-SeparateOutputs RunProcessIn(const std::filesystem::path& folder,
-                             const std::vector<std::string>& argv,
-                             std::chrono::milliseconds timeout);
 
 }  // namespace voxloom::test

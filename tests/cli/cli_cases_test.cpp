@@ -1,0 +1,453 @@
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/cli/cli_run.h"
+#include "tests/support/example_volume.h"
+#include "tests/support/test_files.h"
+
+namespace voxloom::test {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// What a case needs beyond its files.
+enum class Needs {
+  kNothing,
+  kReadOnlyMount,  // root: "ro" is an empty read-only tmpfs
+  kRoot,           // root: to run the program as another user with setpriv
+};
+
+struct CliCase {
+  const char* name;
+  Files given;
+  // Run by bash in the case's folder; $CLI is voxloom-cli.
+  std::string command;
+  int exitStatus;
+  std::vector<std::string> stderrLines;
+  // Every file in the folder afterwards, byte for byte.
+  Files left;
+  std::string standardOutput = {};
+  Needs needs = Needs::kNothing;
+};
+
+void PrintTo(const CliCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string text;
+  for (const int byte : bytes) text.push_back(static_cast<char>(byte));
+  return text;
+}
+
+const std::string kCloud = kExampleText;
+const std::string kCloudDf3(kExampleDf3.begin(), kExampleDf3.end());
+const std::string kSmall = "2,1,1\n-4,300\n";
+const std::string kSmallDf3 = Bytes({0, 2, 0, 1, 0, 1, 0, 255});
+const std::string kBroken = "4,3,2\n0,100,x,0\n";
+const std::string kOld = "an older df3, to be kept";
+
+std::string Repeated(const std::string& text, std::size_t times) {
+  std::string repeated;
+  for (std::size_t i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+const std::string kWide = "70000,1,1\n" + Repeated("1,", 70000);
+
+// A usage error's three lines: the message, the short usage and the pointer to --help.
+std::vector<std::string> Usage(const std::string& message,
+                               const std::string& command = "voxloom-cli convert",
+                               const std::string& operands = "INPUT...") {
+  return {"voxloom-cli: " + message,
+          "Usage: " + command + (command == "voxloom-cli" ? " [OPTIONS] SUBCOMMAND"
+                                                          : " [OPTIONS] " + operands),
+          "Try '" + command + " --help' for more information."};
+}
+
+// df3 files of the example's 4 x 3 x 2 cells with every length POV-Ray weighs.
+const std::string kShortDf3 = kCloudDf3.substr(0, kCloudDf3.size() - 1);
+const std::string kLongDf3 = kCloudDf3 + Bytes({0});
+const std::string kHeaderOnlyDf3 = kCloudDf3.substr(0, 6);
+const std::string kNoCellsDf3 = Bytes({0, 0, 0, 5, 0, 5});
+// The example's sizes at 16 bits: 65535 and 1, then zeros.
+const std::string kSixteenDf3 = Bytes({0, 4, 0, 3, 0, 2, 0xff, 0xff, 0, 1}) + std::string(44, '\0');
+// And at 32 bits: 2^31 and 1, then zeros.
+const std::string kThirtyTwoDf3 =
+    Bytes({0, 4, 0, 3, 0, 2, 0x80, 0, 0, 0, 0, 0, 0, 1}) + std::string(88, '\0');
+const std::string kLongReason =
+    "voxloom-cli: cloud.df3: 6 + 24 cells need 30, 54 or 102 bytes; the file has 31";
+const std::string kNoCellsLine =
+    "flat.df3: df3, 0 x 5 x 5, no cells (POV-Ray accepts it and renders nothing)\n";
+const std::string kPngSignature = Bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'});
+// One row of 65535 zeros, the widest a df3 file holds.
+const std::string kWidestRow = "65535,1,1\n" + Repeated("0,", 65535);
+
+const std::string kCloudFigures =
+    "  minimum 0, maximum 255, mean 58.75\n"
+    "  zero cells: 8 of 24 (33.3%)\n"
+    "    0 ..  25  12 ########################################\n"
+    "   26 ..  51   4 #############\n"
+    "   52 ..  76   0\n"
+    "   77 .. 102   6 ####################\n"
+    "  103 .. 127   0\n"
+    "  128 .. 153   0\n"
+    "  154 .. 179   0\n"
+    "  180 .. 204   0\n"
+    "  205 .. 230   0\n"
+    "  231 .. 255   2 #######\n";
+
+const std::string kCloudJson =
+    "{\"bits\":8,\"cells\":24,\"file\":\"cloud.df3\",\"format\":\"df3\","
+    "\"histogram\":[{\"cells\":12,\"first\":0,\"last\":25},"
+    "{\"cells\":4,\"first\":26,\"last\":51},{\"cells\":0,\"first\":52,\"last\":76},"
+    "{\"cells\":6,\"first\":77,\"last\":102},{\"cells\":0,\"first\":103,\"last\":127},"
+    "{\"cells\":0,\"first\":128,\"last\":153},{\"cells\":0,\"first\":154,\"last\":179},"
+    "{\"cells\":0,\"first\":180,\"last\":204},{\"cells\":0,\"first\":205,\"last\":230},"
+    "{\"cells\":2,\"first\":231,\"last\":255}],\"maximum\":255,\"mean\":58.75,"
+    "\"minimum\":0,\"sizes\":[4,3,2],\"zeroCells\":8,\"zeroShare\":0.3333333333333333}\n";
+
+const CliCase kCases[] = {
+    // Where the output goes.
+    {"BesideTheInputReplacingAnOldFile", {{"cloud.txt", kCloud}, {"cloud.df3", kOld}},
+     "$CLI convert cloud.txt", 0, {}, {{"cloud.txt", kCloud}, {"cloud.df3", kCloudDf3}}},
+    {"BesideTheInputOnlyTheLastExtensionGoes",
+     {{"t/step.1.txt", kCloud}, {"noext", kSmall}},
+     "$CLI convert t/step.1.txt noext", 0, {},
+     {{"t/step.1.txt", kCloud}, {"t/step.1.df3", kCloudDf3}, {"noext", kSmall},
+      {"noext.df3", kSmallDf3}}},
+    {"OutputFile", {{"cloud.txt", kCloud}}, "$CLI convert cloud.txt -o out.data", 0, {},
+     {{"cloud.txt", kCloud}, {"out.data", kCloudDf3}}},
+    {"OutputFolderWithSlash", {{"a/cloud.txt", kCloud}, {"small.txt", kSmall}},
+     "mkdir out && $CLI convert a/cloud.txt small.txt -o out/", 0, {},
+     {{"a/cloud.txt", kCloud}, {"small.txt", kSmall}, {"out/cloud.df3", kCloudDf3},
+      {"out/small.df3", kSmallDf3}}},
+    {"OutputExistingFolderWithoutSlash", {{"cloud.txt", kCloud}},
+     "mkdir out && $CLI convert cloud.txt -o out", 0, {},
+     {{"cloud.txt", kCloud}, {"out/cloud.df3", kCloudDf3}}},
+    {"NumberedSequenceInInputOrder",
+     {{"t9.txt", kSmall}, {"t10.txt", kCloud}, {"t11.txt", kSmall}},
+     "$CLI convert -j 2 t9.txt t10.txt t11.txt -o 'frame%04d.df3'", 0, {},
+     {{"t9.txt", kSmall}, {"t10.txt", kCloud}, {"t11.txt", kSmall},
+      {"frame0000.df3", kSmallDf3}, {"frame0001.df3", kCloudDf3}, {"frame0002.df3", kSmallDf3}}},
+    {"AnOptionLikeNameAfterDoubleDash", {{"-x.txt", kSmall}}, "$CLI convert -- -x.txt", 0, {},
+     {{"-x.txt", kSmall}, {"-x.df3", kSmallDf3}}},
+    {"StandardInputToStandardOutputThroughPipes", {{"cloud.txt", kCloud}},
+     "cat cloud.txt | $CLI convert - -o - | cat > piped.df3", 0, {},
+     {{"cloud.txt", kCloud}, {"piped.df3", kCloudDf3}}},
+    {"StandardInputPlacesItsErrors", {},
+     "printf '2,1,1\\n4\\n,5' | $CLI convert - -o out.df3", 1,
+     {"voxloom-cli: -:3:1: an empty field before this comma"}, {}},
+
+    // A batch goes on past a broken input, which is never written.
+    {"BrokenInputInTheMiddleOfABatch",
+     {{"a.txt", kCloud}, {"b.txt", kBroken}, {"b.df3", kOld}, {"c.txt", kSmall}},
+     "$CLI convert -j 3 a.txt b.txt c.txt", 1,
+     {"voxloom-cli: b.txt:2:7: \"x\" is not a whole number"},
+     {{"a.txt", kCloud}, {"b.txt", kBroken}, {"b.df3", kOld}, {"c.txt", kSmall},
+      {"a.df3", kCloudDf3}, {"c.df3", kSmallDf3}}},
+    {"TruncatedAndMissingInputsOfASequence", {{"a.txt", kSmall}, {"c.txt", "2,1,1\n7"}},
+     "$CLI convert -j 1 a.txt b.txt c.txt -o 'f%d.df3'", 1,
+     {"voxloom-cli: b.txt: the file could not be opened: No such file or directory",
+      "voxloom-cli: c.txt:2:2: the file ends after 1 of 2 values"},
+     {{"a.txt", kSmall}, {"c.txt", "2,1,1\n7"}, {"f0.df3", kSmallDf3}}},
+
+    // Existing outputs.
+    {"NoClobberKeepsWhatExists",
+     {{"cloud.txt", kCloud}, {"cloud.df3", kOld}, {"small.txt", kSmall}},
+     "$CLI convert -n cloud.txt small.txt", 0,
+     {"voxloom-cli: cloud.df3: exists; not replaced (--no-clobber)"},
+     {{"cloud.txt", kCloud}, {"cloud.df3", kOld}, {"small.txt", kSmall},
+      {"small.df3", kSmallDf3}}},
+    {"QuietNoClobberSaysNothing", {{"cloud.txt", kCloud}, {"cloud.df3", kOld}},
+     "$CLI convert --quiet --no-clobber cloud.txt", 0, {},
+     {{"cloud.txt", kCloud}, {"cloud.df3", kOld}}},
+
+    // Usage errors: found before anything is read or written.
+    {"TwoInputsBoundForOneName",
+     {{"cloud.txt", kCloud}, {"cloud.dat", kSmall}, {"cloud.df3", kOld}},
+     "$CLI convert cloud.txt cloud.dat", 2,
+     Usage("'cloud.txt' and 'cloud.dat' would both be written to 'cloud.df3'"),
+     {{"cloud.txt", kCloud}, {"cloud.dat", kSmall}, {"cloud.df3", kOld}}},
+    {"SameNameFromTwoFoldersIntoOne", {{"a/cloud.txt", kCloud}, {"b/cloud.txt", kSmall}},
+     "$CLI convert a/cloud.txt b/cloud.txt -o out/", 2,
+     Usage("'a/cloud.txt' and 'b/cloud.txt' would both be written to 'out/cloud.df3'"),
+     {{"a/cloud.txt", kCloud}, {"b/cloud.txt", kSmall}}},
+    {"OutputOverItsOwnInput", {{"cloud.df3", kCloud}}, "$CLI convert cloud.df3", 2,
+     Usage("'cloud.df3' would be written over itself"), {{"cloud.df3", kCloud}}},
+    {"OutputFileForTwoInputs", {{"a.txt", kCloud}, {"b.txt", kSmall}},
+     "$CLI convert a.txt b.txt -o out.df3", 2,
+     Usage("-o 'out.df3' names one output, but 2 inputs were given"),
+     {{"a.txt", kCloud}, {"b.txt", kSmall}}},
+    {"PatternIsNeverAFormatForPrintf", {{"a.txt", kCloud}},
+     "$CLI convert a.txt -o 'x%n%s.df3'", 2,
+     Usage("-o 'x%n%s.df3': only one integer conversion such as %d or %04d is allowed"),
+     {{"a.txt", kCloud}}},
+    {"PatternWithTwoConversions", {{"a.txt", kCloud}}, "$CLI convert a.txt -o '%d-%d.df3'", 2,
+     Usage("-o '%d-%d.df3': more than one % conversion"), {{"a.txt", kCloud}}},
+    {"StandardInputWithoutOutput", {{"a.txt", kCloud}}, "$CLI convert - < a.txt", 2,
+     Usage("standard input needs -o to name its output"), {{"a.txt", kCloud}}},
+    {"StandardInputTwice", {{"a.txt", kCloud}}, "$CLI check - - < a.txt", 2,
+     Usage("standard input can be read only once", "voxloom-cli check"), {{"a.txt", kCloud}}},
+    {"JobsMustBePositive", {{"a.txt", kCloud}}, "$CLI convert -j 0 a.txt", 2,
+     Usage("--jobs: Value 0 not in range 1 to 4096"), {{"a.txt", kCloud}}},
+    {"NoSubcommand", {}, "$CLI", 2, Usage("A subcommand is required", "voxloom-cli"), {}},
+    {"NoInput", {}, "$CLI check", 2, Usage("INPUT is required", "voxloom-cli check"), {}},
+
+    // Saves that fail, and say why.
+    {"MissingFolder", {{"cloud.txt", kCloud}}, "$CLI convert cloud.txt -o nowhere/cloud.df3", 1,
+     {"voxloom-cli: cloud.txt: cannot write nowhere/cloud.df3: No such file or directory"},
+     {{"cloud.txt", kCloud}}},
+    {"ReadOnlyFolder", {{"cloud.txt", kCloud}}, "$CLI convert cloud.txt -o ro/", 1,
+     {"voxloom-cli: cloud.txt: cannot write ro/cloud.df3: Read-only file system"},
+     {{"cloud.txt", kCloud}}, "", Needs::kReadOnlyMount},
+    {"FolderOfAnotherUser", {{"cloud.txt", kCloud}},
+     "mkdir locked && setpriv --reuid=nobody --regid=nogroup --clear-groups "
+     "$CLI convert cloud.txt -o locked/",
+     1, {"voxloom-cli: cloud.txt: cannot write locked/cloud.df3: Permission denied"},
+     {{"cloud.txt", kCloud}}, "", Needs::kRoot},
+    {"FullDiskOnStandardOutput", {{"cloud.txt", kCloud}},
+     "$CLI convert cloud.txt -o - > /dev/full", 1,
+     {"voxloom-cli: cloud.txt: cannot write the output: No space left on device"},
+     {{"cloud.txt", kCloud}}},
+    {"FullDiskDevice", {{"cloud.txt", kCloud}}, "$CLI convert cloud.txt -o /dev/full", 1,
+     {"voxloom-cli: cloud.txt: cannot write /dev/full: No space left on device"},
+     {{"cloud.txt", kCloud}}},
+    {"SizeAboveWhatDf3Holds", {{"wide.txt", kWide}}, "$CLI convert wide.txt", 1,
+     {"voxloom-cli: wide.txt: a size of 70000 x 1 x 1 lies outside 0..65535"},
+     {{"wide.txt", kWide}}},
+
+    // check writes nothing and sums up each good input on standard output.
+    {"CheckSumsUpTheGoodAndReportsTheBad",
+     {{"cloud.txt", kCloud}, {"b.txt", kBroken}, {"small.txt", kSmall}},
+     "$CLI check -j 2 cloud.txt b.txt absent.txt small.txt", 1,
+     {"voxloom-cli: b.txt:2:7: \"x\" is not a whole number",
+      "voxloom-cli: absent.txt: the file could not be opened: No such file or directory"},
+     {{"cloud.txt", kCloud}, {"b.txt", kBroken}, {"small.txt", kSmall}},
+     "cloud.txt: 4 x 3 x 2, 24 values\nsmall.txt: 2 x 1 x 1, 2 values\n"},
+    {"CheckQuietInAScript", {{"cloud.txt", kCloud}},
+     "$CLI check -q cloud.txt && echo good", 0, {}, {{"cloud.txt", kCloud}}, "good\n"},
+    {"CheckFromStandardInput", {{"cloud.txt", kCloud}}, "$CLI check - < cloud.txt", 0, {},
+     {{"cloud.txt", kCloud}}, "-: 4 x 3 x 2, 24 values\n"},
+
+    // Help, version, and no progress line where no terminal shows it.
+    {"Version", {}, "$CLI --version", 0, {}, {}, "voxloom-cli " VOXLOOM_VERSION "\n"},
+    {"HelpOnStandardOutput", {}, "$CLI convert --help | sed -n 2p", 0, {}, {},
+     "Usage: voxloom-cli convert [OPTIONS] INPUT...\n"},
+    {"NoProgressLineWithoutATerminal", {},
+     "{ printf '2,1,1\\n'; sleep 1.5; printf '4,5'; } | $CLI convert - -o slow.df3", 0, {},
+     {{"slow.df3", Bytes({0, 2, 0, 1, 0, 1, 4, 5})}}},
+
+    // inspect: the figures of sound files, and POV-Ray's reason for the others.
+    {"InspectEightBits", {{"cloud.df3", kCloudDf3}}, "$CLI inspect cloud.df3", 0, {},
+     {{"cloud.df3", kCloudDf3}}, "cloud.df3: df3, 4 x 3 x 2 cells of 8 bits\n" + kCloudFigures},
+    {"InspectSixteenBits", {{"deep.df3", kSixteenDf3}}, "$CLI inspect deep.df3", 0, {},
+     {{"deep.df3", kSixteenDf3}},
+     "deep.df3: df3, 4 x 3 x 2 cells of 16 bits\n"
+     "  minimum 0, maximum 65535, mean 2730.67\n"
+     "  zero cells: 22 of 24 (91.7%)\n"
+     "      0 ..  6553  23 ########################################\n"
+     "   6554 .. 13107   0\n"
+     "  13108 .. 19660   0\n"
+     "  19661 .. 26214   0\n"
+     "  26215 .. 32767   0\n"
+     "  32768 .. 39321   0\n"
+     "  39322 .. 45875   0\n"
+     "  45876 .. 52428   0\n"
+     "  52429 .. 58982   0\n"
+     "  58983 .. 65535   1 ##\n"},
+    {"InspectThirtyTwoBits", {{"deep.df3", kThirtyTwoDf3}}, "$CLI inspect deep.df3", 0, {},
+     {{"deep.df3", kThirtyTwoDf3}},
+     "deep.df3: df3, 4 x 3 x 2 cells of 32 bits\n"
+     "  minimum 0, maximum 2147483648, mean 89478485.38\n"
+     "  zero cells: 22 of 24 (91.7%)\n"
+     "           0 ..  429496729  23 ########################################\n"
+     "   429496730 ..  858993459   0\n"
+     "   858993460 .. 1288490188   0\n"
+     "  1288490189 .. 1717986918   0\n"
+     "  1717986919 .. 2147483647   0\n"
+     "  2147483648 .. 2576980377   1 ##\n"
+     "  2576980378 .. 3006477107   0\n"
+     "  3006477108 .. 3435973836   0\n"
+     "  3435973837 .. 3865470566   0\n"
+     "  3865470567 .. 4294967295   0\n"},
+    {"InspectOneByteShort", {{"cloud.df3", kShortDf3}}, "$CLI inspect cloud.df3", 1,
+     {"voxloom-cli: cloud.df3: 6 + 24 cells need 30, 54 or 102 bytes; the file has 29"},
+     {{"cloud.df3", kShortDf3}}},
+    {"InspectOneByteLong", {{"cloud.df3", kLongDf3}}, "$CLI inspect cloud.df3", 1, {kLongReason},
+     {{"cloud.df3", kLongDf3}}},
+    {"InspectHeaderOnly", {{"cloud.df3", kHeaderOnlyDf3}}, "$CLI inspect cloud.df3", 1,
+     {"voxloom-cli: cloud.df3: 6 + 24 cells need 30, 54 or 102 bytes; the file has 6"},
+     {{"cloud.df3", kHeaderOnlyDf3}}},
+    {"InspectZeroBytes", {{"cloud.df3", ""}}, "$CLI inspect cloud.df3", 1,
+     {"voxloom-cli: cloud.df3: a df3 file starts with a 6-byte header; the file has 0 bytes"},
+     {{"cloud.df3", ""}}},
+    {"InspectSizesOfZero", {{"flat.df3", kNoCellsDf3}}, "$CLI inspect flat.df3", 0, {},
+     {{"flat.df3", kNoCellsDf3}}, kNoCellsLine},
+    {"InspectVoxelText", {{"cloud.txt", kCloud}}, "$CLI inspect cloud.txt", 0, {},
+     {{"cloud.txt", kCloud}}, "cloud.txt: voxel text, 4 x 3 x 2 cells of 8 bits\n" + kCloudFigures},
+    {"InspectVoxelTextFromStandardInput", {{"cloud.txt", kCloud}}, "$CLI inspect - < cloud.txt",
+     0, {}, {{"cloud.txt", kCloud}}, "-: voxel text, 4 x 3 x 2 cells of 8 bits\n" + kCloudFigures},
+    {"InspectVoxelTextWhereAndWhy", {{"b.txt", kBroken}}, "$CLI inspect b.txt", 1,
+     {"voxloom-cli: b.txt:2:7: \"x\" is not a whole number"}, {{"b.txt", kBroken}}},
+    {"InspectGoesOnPastAFailure", {{"cloud.df3", kLongDf3}, {"flat.df3", kNoCellsDf3}},
+     "$CLI inspect -j 2 cloud.df3 flat.df3 absent.df3", 1,
+     {kLongReason,
+      "voxloom-cli: absent.df3: the file could not be opened: No such file or directory"},
+     {{"cloud.df3", kLongDf3}, {"flat.df3", kNoCellsDf3}}, kNoCellsLine},
+    {"InspectJson",
+     {{"cloud.df3", kCloudDf3}, {"long.df3", kLongDf3}, {"empty.df3", ""},
+      {"flat.df3", kNoCellsDf3}, {"b.txt", kBroken}},
+     "$CLI inspect --json cloud.df3 long.df3 empty.df3 flat.df3 b.txt", 1,
+     {"voxloom-cli: long.df3: 6 + 24 cells need 30, 54 or 102 bytes; the file has 31",
+      "voxloom-cli: empty.df3: a df3 file starts with a 6-byte header; the file has 0 bytes",
+      "voxloom-cli: b.txt:2:7: \"x\" is not a whole number"},
+     {{"cloud.df3", kCloudDf3}, {"long.df3", kLongDf3}, {"empty.df3", ""},
+      {"flat.df3", kNoCellsDf3}, {"b.txt", kBroken}},
+     kCloudJson +
+         "{\"error\":\"6 + 24 cells need 30, 54 or 102 bytes; the file has 31\","
+         "\"file\":\"long.df3\",\"format\":\"df3\"}\n"
+         "{\"error\":\"a df3 file starts with a 6-byte header; the file has 0 bytes\","
+         "\"file\":\"empty.df3\",\"format\":\"df3\"}\n"
+         "{\"bits\":null,\"cells\":0,\"file\":\"flat.df3\",\"format\":\"df3\",\"sizes\":[0,5,5]}\n"
+         "{\"column\":7,\"error\":\"\\\"x\\\" is not a whole number\",\"file\":\"b.txt\","
+         "\"format\":\"voxel text\",\"line\":2}\n"},
+    {"InspectQuietInAScript", {{"cloud.df3", kCloudDf3}, {"long.df3", kLongDf3}},
+     "$CLI inspect -q cloud.df3 && ! $CLI inspect -q cloud.df3 long.df3 && echo judged", 0,
+     {"voxloom-cli: long.df3: 6 + 24 cells need 30, 54 or 102 bytes; the file has 31"},
+     {{"cloud.df3", kCloudDf3}, {"long.df3", kLongDf3}}, "judged\n"},
+
+    // preview writes a PNG (its pixels are checked elsewhere), or nothing.
+    {"PreviewDf3", {{"cloud.df3", kCloudDf3}},
+     "$CLI preview cloud.df3 -o p.png && head -c 8 p.png > signature && rm p.png", 0, {},
+     {{"cloud.df3", kCloudDf3}, {"signature", kPngSignature}}},
+    {"PreviewSlicesOfVoxelText", {{"cloud.txt", kCloud}},
+     "$CLI preview cloud.txt --slices -o p.png && head -c 8 p.png > signature && rm p.png", 0,
+     {}, {{"cloud.txt", kCloud}, {"signature", kPngSignature}}},
+    {"PreviewToStandardOutputThroughAPipe", {{"cloud.df3", kCloudDf3}},
+     "$CLI preview --slices=1 cloud.df3 -o - | cat > p.png && head -c 8 p.png > signature && "
+     "rm p.png",
+     0, {}, {{"cloud.df3", kCloudDf3}, {"signature", kPngSignature}}},
+    {"PreviewOfARefusedDf3WritesNothing", {{"cloud.df3", kLongDf3}},
+     "$CLI preview cloud.df3 -o p.png", 1, {kLongReason}, {{"cloud.df3", kLongDf3}}},
+    {"PreviewOfNoCells", {{"flat.df3", kNoCellsDf3}}, "$CLI preview flat.df3 -o p.png", 1,
+     {"voxloom-cli: flat.df3: the volume has no cells to show"}, {{"flat.df3", kNoCellsDf3}}},
+    {"PreviewIntoAMissingFolder", {{"cloud.df3", kCloudDf3}},
+     "$CLI preview cloud.df3 -o nowhere/p.png", 1,
+     {"voxloom-cli: cannot create nowhere/p.png: No such file or directory"},
+     {{"cloud.df3", kCloudDf3}}},
+    {"PreviewOnAFullDisk", {{"cloud.df3", kCloudDf3}}, "$CLI preview cloud.df3 -o /dev/full", 1,
+     {"voxloom-cli: cannot write /dev/full: No space left on device"}, {{"cloud.df3", kCloudDf3}}},
+    {"PreviewNeedsAnOutput", {{"cloud.df3", kCloudDf3}}, "$CLI preview cloud.df3", 2,
+     Usage("--output is required", "voxloom-cli preview", "INPUT"), {{"cloud.df3", kCloudDf3}}},
+    {"PreviewSlicesCannotBeNegative", {{"cloud.df3", kCloudDf3}},
+     "$CLI preview cloud.df3 --slices=-1 -o p.png", 2,
+     Usage("--slices: Value -1 not in range 0 to 2147483647", "voxloom-cli preview", "INPUT"),
+     {{"cloud.df3", kCloudDf3}}},
+
+    // scene names its df3 relative to itself, so that POV-Ray started beside it finds it.
+    {"SceneBesideItsDf3", {{"cloud.df3", kCloudDf3}},
+     "$CLI scene cloud.df3 -o c.pov && grep density_file c.pov && rm c.pov", 0, {},
+     {{"cloud.df3", kCloudDf3}}, "        density_file df3 \"cloud.df3\" interpolate 1\n"},
+    {"SceneInAnotherFolder", {{"data/cloud.df3", kCloudDf3}},
+     "mkdir scenes && $CLI scene data/cloud.df3 -o scenes/c.pov && grep density_file "
+     "scenes/c.pov && rm scenes/c.pov",
+     0, {}, {{"data/cloud.df3", kCloudDf3}},
+     "        density_file df3 \"../data/cloud.df3\" interpolate 1\n"},
+    {"SceneOnStandardOutput", {{"cloud.df3", kCloudDf3}},
+     "$CLI scene cloud.df3 -o - | grep -e 'DataCells =' -e 'Border ='", 0, {},
+     {{"cloud.df3", kCloudDf3}}, "#declare DataCells = <4, 3, 2>;\n#declare Border = 0;\n"},
+    {"SceneOfARefusedDf3", {{"cloud.df3", kLongDf3}}, "$CLI scene cloud.df3 -o c.pov", 1,
+     {kLongReason}, {{"cloud.df3", kLongDf3}}},
+    {"ScenePadLeavingNoData", {{"cloud.df3", kCloudDf3}},
+     "$CLI scene cloud.df3 --pad 1 -o c.pov", 1,
+     {"voxloom-cli: cloud.df3: a border of 1 cell leaves no data inside 4 x 3 x 2 cells"},
+     {{"cloud.df3", kCloudDf3}}},
+    {"SceneNeedsADf3", {}, "$CLI scene -o c.pov", 2,
+     Usage("DF3 is required", "voxloom-cli scene", "DF3"), {}},
+
+    // convert --pad and --flip-y.
+    {"PadSurroundsTheCellsWithZeros", {{"a.txt", "2,1,1\n7,9\n"}},
+     "$CLI convert a.txt --pad 1", 0, {},
+     {{"a.txt", "2,1,1\n7,9\n"},
+      {"a.df3", Bytes({0, 4, 0, 3, 0, 3}) + std::string(17, '\0') + Bytes({7, 9}) +
+                    std::string(17, '\0')}}},
+    {"FlipYTurnsRowsOver", {{"a.txt", "1,3,1\n1\n2\n3\n"}}, "$CLI convert --flip-y a.txt", 0, {},
+     {{"a.txt", "1,3,1\n1\n2\n3\n"}, {"a.df3", Bytes({0, 1, 0, 3, 0, 1, 3, 2, 1})}}},
+    {"FlipYThenPad", {{"a.txt", "1,2,1\n1\n2\n"}}, "$CLI convert --flip-y --pad 1 a.txt", 0, {},
+     {{"a.txt", "1,2,1\n1\n2\n"},
+      {"a.df3", Bytes({0, 3, 0, 4, 0, 3}) + std::string(16, '\0') + Bytes({2, 0, 0, 1}) +
+                    std::string(16, '\0')}}},
+    {"PadPastTheLargestSize", {{"w.txt", kWidestRow}}, "$CLI convert w.txt --pad 1", 1,
+     {"voxloom-cli: w.txt: a size of 65537 x 3 x 3 lies outside 0..65535"},
+     {{"w.txt", kWidestRow}}},
+    {"PadCannotBeNegative", {{"a.txt", kSmall}}, "$CLI convert a.txt --pad -1", 2,
+     Usage("--pad: Value -1 not in range 0 to 32767"), {{"a.txt", kSmall}}},
+};
+
+// Fixes what a case needs around its folder, and undoes it.
+class Surroundings {
+ public:
+  Surroundings(const CliCase& c, const std::filesystem::path& folder) : folder_(folder) {
+    if (c.needs == Needs::kNothing) return;
+    if (geteuid() != 0) {
+      skip_ = "needs root, to " + std::string(c.needs == Needs::kRoot
+                                                  ? "run voxloom-cli as another user"
+                                                  : "mount a read-only tmpfs");
+      return;
+    }
+    if (c.needs == Needs::kReadOnlyMount) {
+      std::filesystem::create_directory(folder / "ro");
+      if (mount("tmpfs", (folder / "ro").c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
+        skip_ = "cannot mount a read-only tmpfs here";
+        return;
+      }
+      mounted_ = true;
+    }
+  }
+  ~Surroundings() {
+    if (mounted_) umount((folder_ / "ro").c_str());
+  }
+  Surroundings(const Surroundings&) = delete;
+  Surroundings& operator=(const Surroundings&) = delete;
+
+  // Why the case cannot run here; empty when it can.
+  const std::string& Skip() const { return skip_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string skip_;
+  bool mounted_ = false;
+};
+
+class CliCaseTest : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(CliCaseTest, ExitStatusMessagesAndFilesLeft) {
+  const CliCase& c = GetParam();
+  const TemporaryFolder folder;
+  // Open to everyone, so that a case run as another user can reach its inputs.
+  std::filesystem::permissions(folder.Path(), std::filesystem::perms(0755));
+  for (const auto& [name, bytes] : c.given) {
+    std::filesystem::create_directories((folder.Path() / name).parent_path());
+    folder.Write(name, bytes);
+  }
+  const Surroundings surroundings(c, folder.Path());
+  if (!surroundings.Skip().empty()) GTEST_SKIP() << surroundings.Skip();
+
+  const CliRun run = RunInFolder(c.command, folder.Path());
+  EXPECT_EQ(run.exitStatus, std::optional<int>(c.exitStatus));
+  EXPECT_EQ(run.stderrLines, c.stderrLines);
+  EXPECT_EQ(run.standardOutput, c.standardOutput);
+  EXPECT_EQ(FilesIn(folder.Path()), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliCaseTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace voxloom::test
