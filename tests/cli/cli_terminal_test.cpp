@@ -25,6 +25,16 @@ TEST(CliOnATerminal, DataIsNeverWrittenToATerminal) {
       << run.standardOutput;
 }
 
+TEST(CliOnATerminal, NoPictureIsWrittenToATerminal) {
+  const TemporaryFolder folder;
+  folder.Write("cloud.txt", "2,1,1\n4,5\n");
+  const CliRun run = RunInFolder(OnATerminal("$CLI preview cloud.txt -o -"), folder.Path());
+  EXPECT_EQ(run.exitStatus, std::optional<int>(2));
+  EXPECT_NE(run.standardOutput.find("voxloom-cli: refusing to write a PNG picture to a terminal"),
+            std::string::npos)
+      << run.standardOutput;
+}
+
 // The line shows once the work has gone on for about a second, updates in place, and is left
 // at its final count when the run ends.
 TEST(CliOnATerminal, ProgressLineOnALongRun) {
