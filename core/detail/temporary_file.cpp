@@ -46,16 +46,16 @@ bool UnnamedFilesUnsupported(int error) {
 
 }  // namespace
 
-SaveResult TemporaryFile::Create(const SaveFolder& folder, bool allowNamed, TemporaryFile& file) {
-  const std::string shown = "cannot create a file in " + folder.Path().string();
+SaveResult TemporaryFile::Create(const SaveFolder& folder, bool allowNamed,
+                                 const std::string& shownFile, TemporaryFile& file) {
   file.folder_ = &folder;
   file.fd_.Reset(openat(folder.Fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (file.fd_) return Saved();
-  if (!UnnamedFilesUnsupported(errno)) return SaveFailedWithError(shown, errno);
+  if (!UnnamedFilesUnsupported(errno)) return CannotWrite(shownFile, errno);
   if (!allowNamed) {
-    return SaveFailed(SaveFailure::kPermissionDenied,
-                      shown + ": the folder is append-only, so a temporary file could not be "
-                              "removed again, and this file system has no unnamed ones");
+    return CannotWrite(shownFile, EPERM,
+                       "the folder is append-only, so a temporary file could not be removed "
+                       "again, and this file system has no unnamed ones");
   }
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = RandomName();
@@ -67,7 +67,7 @@ SaveResult TemporaryFile::Create(const SaveFolder& folder, bool allowNamed, Temp
     }
     if (errno != EEXIST) break;
   }
-  return SaveFailedWithError(shown, errno);
+  return CannotWrite(shownFile, errno);
 }
 
 TemporaryFile::~TemporaryFile() { RemoveName(); }

@@ -115,11 +115,32 @@ std::vector<std::string> Listing(const fs::path& folder) {
 
 bool IsRoot() { return geteuid() == 0; }
 
-bool ProtectedSymlinks() {
-  std::ifstream setting("/proc/sys/fs/protected_symlinks");
-  int value = 0;
-  return (setting >> value) && value != 0;
+constexpr const char* kProtectedSymlinks = "/proc/sys/fs/protected_symlinks";
+
+int ProtectedSymlinks() {
+  std::ifstream setting(kProtectedSymlinks);
+  int value = -1;
+  setting >> value;
+  return value;
 }
+
+// Turns on the kernel's protection of links in sticky folders for one case, where root may and
+// it is off, and puts the setting back afterwards. On is the kernel's own default, and it only
+// refuses links that other users planted, so nothing else running here is hurt meanwhile.
+class ProtectedSymlinksOn {
+ public:
+  ProtectedSymlinksOn() : before_(ProtectedSymlinks()) {
+    if (before_ == 0 && IsRoot()) std::ofstream(kProtectedSymlinks) << 1;
+  }
+  ~ProtectedSymlinksOn() {
+    if (before_ == 0 && IsRoot()) std::ofstream(kProtectedSymlinks) << 0;
+  }
+  ProtectedSymlinksOn(const ProtectedSymlinksOn&) = delete;
+  ProtectedSymlinksOn& operator=(const ProtectedSymlinksOn&) = delete;
+
+ private:
+  int before_;
+};
 
 // The folder a case works in, with whatever it mounted or made append-only undone at the end.
 class Scene {
@@ -459,8 +480,10 @@ TEST_P(SaveCases, LeaveTheFolderAsExpected) {
   if (c.needs.find("root") != std::string::npos && !IsRoot()) {
     GTEST_SKIP() << "needs root, for mounts, chattr or other users";
   }
-  if (c.needs.find("protected_symlinks") != std::string::npos && !ProtectedSymlinks()) {
-    GTEST_SKIP() << "needs fs.protected_symlinks = 1; it is 0 on this machine";
+  std::optional<ProtectedSymlinksOn> protection;
+  if (c.needs.find("protected_symlinks") != std::string::npos) {
+    protection.emplace();
+    if (ProtectedSymlinks() < 1) GTEST_SKIP() << "needs fs.protected_symlinks = 1";
   }
   if (c.needs.find("fuse2fs") != std::string::npos &&
       (std::system("command -v fuse2fs >/dev/null") != 0 || access("/dev/fuse", W_OK) != 0)) {
