@@ -83,16 +83,22 @@ void TemporaryFile::RemoveName() noexcept {
 int TemporaryFile::GiveName(const std::string& name, bool replace) {
   const int folder = folder_->Fd();
   if (!IsNamed()) {
-    // A name is needed for the rename that replaces the target in one step.
-    const std::string linked = replace ? RandomName() : name;
+    // A name of its own is needed for the rename that replaces the target in one step.
     const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
-    int result = linkat(AT_FDCWD, self.c_str(), folder, linked.c_str(), AT_SYMLINK_FOLLOW);
-    if (result != 0 && errno == ENOENT && access("/proc/self/fd", F_OK) != 0) {
-      result = linkat(fd_.Get(), "", folder, linked.c_str(), AT_EMPTY_PATH);
+    for (int attempt = 0;; ++attempt) {
+      const std::string linked = replace ? RandomName() : name;
+      int result = linkat(AT_FDCWD, self.c_str(), folder, linked.c_str(), AT_SYMLINK_FOLLOW);
+      if (result != 0 && errno == ENOENT && access("/proc/self/fd", F_OK) != 0) {
+        // No /proc: naming a descriptor directly needs a privilege, but is the only way left.
+        result = linkat(fd_.Get(), "", folder, linked.c_str(), AT_EMPTY_PATH);
+      }
+      if (result == 0 && !replace) return 0;
+      if (result == 0) {
+        name_ = linked;
+        break;
+      }
+      if (errno != EEXIST || !replace || attempt + 1 == kNameAttempts) return errno;
     }
-    if (result != 0) return errno;
-    if (!replace) return 0;
-    name_ = linked;
   }
   if (!replace && faccessat(folder, name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
     RemoveName();
