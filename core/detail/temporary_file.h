@@ -21,8 +21,6 @@ class TemporaryFile {
                            const std::string& shownFile, TemporaryFile& file);
 
   TemporaryFile() = default;
-  TemporaryFile(TemporaryFile&&) = default;
-  TemporaryFile& operator=(TemporaryFile&&) = default;
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile();
