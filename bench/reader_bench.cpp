@@ -17,12 +17,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <random>
 #include <string>
 #include <system_error>
 
+#include "bench/bench_volumes.h"
 #include "core/df3_writer.h"
 #include "core/usable_cpus.h"
 #include "core/voxel_text_reader.h"
@@ -72,20 +71,7 @@ Sample& SampleOf(int x, int y, int z) {
   sample.text = fs::temp_directory_path() / (name + ".txt");
   sample.df3 = OutputFolder() / (name + ".df3");
   sample.df3OnDisk = fs::temp_directory_path() / (name + ".df3");
-  std::mt19937 random(1);
-  std::string line;
-  std::ofstream out(sample.text, std::ios::binary);
-  out << x << ',' << y << ',' << z << '\n';
-  for (int row = 0; row < y * z; ++row) {
-    line.clear();
-    for (int i = 0; i < x; ++i) {
-      if (i > 0) line += ',';
-      line += std::to_string(random() % 256);
-    }
-    line += '\n';
-    out << line;
-  }
-  out.close();
+  voxloom::bench::WriteRandomVoxelText(sample.text, x, y, z, 1);
   sample.textBytes = static_cast<std::int64_t>(fs::file_size(sample.text));
   return sample;
 }
@@ -175,42 +161,14 @@ void LoadAndSave(benchmark::State& state) {
                  (onDisk ? ", df3 to disk" : ""));
 }
 
-// The converter anyone would write first: formatted extraction, one checked cell at a time.
+// The converter anyone would write first.
 void NaiveBaseline(benchmark::State& state) {
   Sample& sample = SampleOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                             static_cast<int>(state.range(2)));
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    std::ifstream in(sample.text);
-    int x = 0, y = 0, z = 0;
-    in >> x;
-    in.ignore(1);
-    in >> y;
-    in.ignore(1);
-    in >> z;
-    VoxelVolume volume;
-    volume.SetDims(x, y, z);
-    volume.Resize(x, y, z);
-    for (int k = 0; k < z; ++k) {
-      for (int j = 0; j < y; ++j) {
-        for (int i = 0; i < x; ++i) {
-          int v = 0;
-          in.ignore(1);
-          in >> v;
-          volume.SetCell(i, j, k, static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v));
-        }
-      }
-    }
-    std::ofstream out(sample.df3, std::ios::binary);
-    for (const char byte : {x >> 8, x & 0xFF, y >> 8, y & 0xFF, z >> 8, z & 0xFF}) out.put(byte);
-    for (int k = 0; k < z; ++k) {
-      for (int j = 0; j < y; ++j) {
-        for (int i = 0; i < x; ++i) out.put(static_cast<char>(*volume.GetCell(i, j, k)));
-      }
-    }
-    out.close();
-    if (!in || !out) {
+    if (!voxloom::bench::NaiveConvert(sample.text, sample.df3)) {
       state.SkipWithError("baseline conversion failed");
       return;
     }

@@ -60,8 +60,10 @@ InputReport ConvertOne(const ConvertOptions& options, const std::string& input,
 }
 
 ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
-  const std::vector<std::string>& inputs = options.run.inputs;
-  const OutputPlan plan = PlanOutputs(inputs, options.output);
+  if (const std::string problem = InputsProblem(options.run.inputs); !problem.empty()) {
+    return ReportUsageError(command, problem);
+  }
+  const OutputPlan plan = PlanOutputs(options.run.inputs, options.output);
   if (!plan.error.empty()) return ReportUsageError(command, plan.error);
   if (options.output == kStandardStream && isatty(STDOUT_FILENO)) {
     return ReportUsageError(command, "refusing to write df3 data to a terminal");

@@ -9,8 +9,9 @@ namespace voxloom::cli {
 
 LoadResult ReadInput(const std::string& input, VoxelVolume& volume, unsigned readerThreads,
                      ReadProgress progress) {
-  ParallelReadSettings settings =
-      readerThreads > 1 ? ParallelReadSettings() : ParallelReadSettings::OneThread();
+  // The threads' parser serves a large file best even on one thread; the settings change
+  // nothing else.
+  ParallelReadSettings settings;
   settings.threads = readerThreads;
   settings.progress = std::move(progress);
   const std::filesystem::path path =

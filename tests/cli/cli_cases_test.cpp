@@ -149,6 +149,8 @@ const CliCase kCases[] = {
      Usage("-o '%d-%d.df3': more than one % conversion"), {{"a.txt", kCloud}}},
     {"StandardInputWithoutOutput", {{"a.txt", kCloud}}, "$CLI convert - < a.txt", 2,
      Usage("standard input needs -o to name its output"), {{"a.txt", kCloud}}},
+    {"StandardInputTwice", {{"a.txt", kCloud}}, "$CLI check - - < a.txt", 2,
+     Usage("standard input can be read only once", "voxloom-cli check"), {{"a.txt", kCloud}}},
     {"JobsMustBePositive", {{"a.txt", kCloud}}, "$CLI convert -j 0 a.txt", 2,
      Usage("--jobs: Value 0 not in range 1 to 4096"), {{"a.txt", kCloud}}},
     {"NoSubcommand", {}, "$CLI", 2, Usage("A subcommand is required", "voxloom-cli"), {}},

@@ -491,12 +491,12 @@ TEST(SaveDurability, DataIsSyncedBeforeTheNameAndTheFolderAfter) {
     const test::ProcessResult run =
         RunProcess({"strace", "-qq", "-y", "-e", "trace=fdatasync,fsync,linkat,renameat,rename",
                     VOXLOOM_SAVE_PROBE, "save", (scene.Path() / name).string(), "4", "3", "2"},
-                   20s);
+                   20s, {"ASAN_OPTIONS=detect_leaks=0"});  // the leak checker cannot run traced
     std::vector<std::string> names;
     std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);) {
       const std::string call = line.substr(0, line.find('('));
-      if (call == "ok" || call.empty()) continue;
+      if (call == line) continue;  // the probe's own output
       // The folder is synced, not the file: fsync's descriptor names the folder itself.
       const bool onFolder = line.find("<" + scene.Path().string() + ">)") != std::string::npos;
       names.push_back(call == "fsync" && onFolder ? "fsync folder" : call);
