@@ -8,7 +8,7 @@ PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6
   libcli11-dev nlohmann-json3-dev libpng-dev libstb-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: all deps build run screenshot preview-picture test bench package
+.PHONY: all deps build run screenshot preview-picture test bench bench-cli package
 
 all: build
 
@@ -58,6 +58,9 @@ preview-picture: build
 
 bench: build
 	./build/default/bench/voxloom_bench
+
+bench-cli: build
+	bench/cli_bench.sh build/default
 
 package: build
 	cmake --build --preset default --target package

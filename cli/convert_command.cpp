@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/convert_options.h"
 #include "cli/diagnostics.h"
 #include "cli/input_run.h"
 #include "cli/output_naming.h"
 #include "cli/read_input.h"
-#include "cli/run_options.h"
 #include "cli/usage.h"
 #include "core/df3_writer.h"
 #include "core/volume_transforms.h"
@@ -23,14 +23,6 @@
 
 namespace voxloom::cli {
 namespace {
-
-struct ConvertOptions {
-  RunOptions run;
-  std::optional<std::string> output;
-  bool noClobber = false;
-  std::int32_t pad = 0;
-  bool flipY = false;
-};
 
 // The volume as --flip-y and --pad want it, or why it cannot be.
 std::string Transform(const ConvertOptions& options, VoxelVolume& volume) {
@@ -71,7 +63,7 @@ InputReport ConvertOne(const ConvertOptions& options, const std::string& input,
   const SaveResult saved =
       output.ToStandardOutput() ? WriteDf3(stdout, volume) : WriteDf3(output.path, volume);
   if (!saved.ok) {
-    report.errors = FileMessage(input, saved.reason);
+    report.errors = SaveFailureMessage(input, saved);
     report.failed = true;
   }
   return report;
@@ -99,20 +91,7 @@ Subcommand AddConvertCommand(CLI::App& program) {
   auto options = std::make_shared<ConvertOptions>();
   CLI::App* command = program.add_subcommand(
       "convert", "Convert voxel text files into df3 files, beside each input unless -o says");
-  AddRunOptions(*command, options->run);
-  command->add_option("-o,--output", options->output,
-                      "Where the df3 goes: FILE (one input), DIR/ (each under its input's name), "
-                      "a pattern such as frame%04d.df3 (numbered from 0 in input order), "
-                      "or - for standard output");
-  command->add_flag("-n,--no-clobber", options->noClobber,
-                    "Skip an input whose output exists, instead of replacing it");
-  command->add_option("--pad", options->pad,
-                      "Add a border of N zero cells on every face (sizes grow by 2N), so that "
-                      "POV-Ray's interpolation cannot wrap one face onto the opposite one")
-      ->type_name("N")
-      ->check(CLI::Range(0, 32767));
-  command->add_flag("--flip-y", options->flipY,
-                    "Mirror the y axis, for data laid out like an image with row 0 at the top");
+  AddConvertOptions(*command, *options);
   return {command, [command, options] { return RunConvert(*command, *options); }};
 }
 
