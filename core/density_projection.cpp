@@ -17,11 +17,11 @@ DensityImage BlankImage(int width, int height, std::uint32_t fullScale) {
 }  // namespace
 
 DensityImage ProjectMaximum(const DensityView& view, ProjectionAxis axis) {
+  if (view.CellCount() == 0) return BlankImage(0, 0, view.FullScale());
   const std::int32_t nx = view.xSize, ny = view.ySize, nz = view.zSize;
   const int width = axis == ProjectionAxis::kX ? nz : nx;
   const int height = axis == ProjectionAxis::kY ? nz : ny;
   DensityImage image = BlankImage(width, height, view.FullScale());
-  if (view.CellCount() == 0) return image;
   std::size_t index = 0;
   for (std::int32_t z = 0; z < nz; ++z) {
     for (std::int32_t y = 0; y < ny; ++y) {

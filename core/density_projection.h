@@ -29,10 +29,11 @@ struct DensityImage {
 enum class ProjectionAxis : std::uint8_t { kZ, kY, kX };
 
 // The maximum-intensity projection along the axis: each pixel is the largest value on the line
-// of cells behind it. A view without cells gives an empty image of its sizes.
+// of cells behind it. A view without cells gives an image of 0 x 0 pixels: sizes such as
+// 65535 x 65535 x 0 hold nothing to project, and a blank image of them would take gigabytes.
 DensityImage ProjectMaximum(const DensityView& view, ProjectionAxis axis);
 
-// The cells of z layer `z` (0 <= z < zSize), seen as kZ sees them.
+// The cells of z layer `z` (0 <= z < zSize, so the view has cells), seen as kZ sees them.
 DensityImage SliceZ(const DensityView& view, std::int32_t z);
 
 // The z layers of a montage of `wanted` slices, spread evenly from the first layer to the last

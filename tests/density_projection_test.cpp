@@ -51,11 +51,12 @@ TEST(ProjectMaximum, AlongXShowsZToTheRightAndYUp) {
   EXPECT_EQ(image.values, (Values{6, 12, 3, 200}));
 }
 
-TEST(ProjectMaximum, NoCellsGiveAnImageOfTheSizes) {
-  const DensityImage image = ProjectMaximum(DensityView{0, 4, 3, 4, {}}, ProjectionAxis::kX);
-  EXPECT_EQ(image.width, 3);
-  EXPECT_EQ(image.height, 4);
-  EXPECT_EQ(image.values, Values(12, 0));
+TEST(ProjectMaximum, NoCellsGiveNoPixels) {
+  const DensityImage image =
+      ProjectMaximum(DensityView{65535, 65535, 0, 4, {}}, ProjectionAxis::kZ);
+  EXPECT_EQ(image.width, 0);
+  EXPECT_EQ(image.height, 0);
+  EXPECT_TRUE(image.values.empty());
   EXPECT_EQ(image.fullScale, 4294967295u);
 }
 
