@@ -29,7 +29,9 @@ std::string Transform(const ConvertOptions& options, VoxelVolume& volume) {
   if (options.flipY) FlipY(volume);
   if (options.pad == 0) return {};
   std::optional<VoxelVolume> padded = PadVolume(volume, options.pad);
-  if (!padded) return "no memory for the volume with a border of " + std::to_string(options.pad);
+  if (!padded) {
+    return "the volume with a border of " + std::to_string(options.pad) + " is too large to hold";
+  }
   volume = std::move(*padded);
   return {};
 }

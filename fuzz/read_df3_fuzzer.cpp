@@ -8,34 +8,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
-#include <random>
-#include <string>
 
 #include "core/density_figures.h"
 #include "core/density_projection.h"
 #include "core/df3_reader.h"
+#include "fuzz/fuzz_input.h"
 
 namespace {
-
-// The one file every input is written to, removed when the process ends.
-struct ScratchFile {
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() /
-      ("voxloom-df3-fuzz-" + std::to_string(std::random_device()()) + ".df3");
-  ~ScratchFile() {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-  }
-};
-
-const std::filesystem::path& InputPath() {
-  static const ScratchFile file;
-  return file.path;
-}
 
 void Check(bool condition) {
   if (!condition) std::abort();
@@ -62,12 +43,8 @@ void CheckFigures(const voxloom::DensityView& view) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(InputPath().c_str(), "wb");
-  if (file == nullptr) return 0;
-  const bool written = std::fwrite(data, 1, size, file) == size;
-  if (std::fclose(file) != 0 || !written) return 0;
-
-  const voxloom::Df3ReadResult read = voxloom::ReadDf3(InputPath());
+  if (!voxloom::fuzz::WriteInput(data, size)) return 0;
+  const voxloom::Df3ReadResult read = voxloom::ReadDf3(voxloom::fuzz::InputPath());
   if (size < 6) {
     Check(!read.ok && read.failure == voxloom::Df3Failure::kShortHeader);
     return 0;

@@ -15,29 +15,16 @@
 
 #include "core/df3_writer.h"
 #include "core/voxel_text_reader.h"
+#include "fuzz/fuzz_input.h"
 #include "tests/support/read_outcome.h"
 
 namespace {
 
 using voxloom::ParallelReadSettings;
+using voxloom::fuzz::InputPath;
 
 // Keeps the fuzzer's memory small: sizes beyond it fail the way an allocation failure does.
 constexpr std::size_t kFuzzCellLimit = std::size_t{1} << 22;
-
-// The one file every input is written to, removed when the process ends.
-struct ScratchFile {
-  std::filesystem::path path = std::filesystem::temp_directory_path() /
-                               ("voxloom-fuzz-" + std::to_string(std::random_device()()) + ".txt");
-  ~ScratchFile() {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-  }
-};
-
-const std::filesystem::path& InputPath() {
-  static const ScratchFile file;
-  return file.path;
-}
 
 // True when the save of volume must succeed: sizes in 0..65535, and every declared cell in the
 // grid (none at all when a size is 0).
@@ -86,10 +73,7 @@ void CheckSave(const voxloom::VoxelVolume& volume) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(InputPath().c_str(), "wb");
-  if (file == nullptr) return 0;
-  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-  if (std::fclose(file) != 0 || !written) return 0;
+  if (!voxloom::fuzz::WriteInput(data, size)) return 0;
 
   const auto single = voxloom::test::ReadWith(InputPath(), ParallelReadSettings::OneThread(),
                                               kFuzzCellLimit);

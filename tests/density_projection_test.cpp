@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace voxloom {
@@ -25,31 +26,38 @@ struct Fixture {
   }
 };
 
-TEST(ProjectMaximum, AlongZShowsXToTheRightAndYUp) {
+struct ProjectionCase {
+  const char* name;
+  ProjectionAxis axis;
+  int width, height;
+  Values values;  // rows from the top
+};
+
+void PrintTo(const ProjectionCase& c, std::ostream* out) { *out << c.name; }
+
+class ProjectMaximumAlong : public ::testing::TestWithParam<ProjectionCase> {};
+
+TEST_P(ProjectMaximumAlong, ShowsTheLargestCellBehindEachPixelAsSeen) {
+  const ProjectionCase& c = GetParam();
   const Fixture f;
-  const DensityImage image = ProjectMaximum(f.view, ProjectionAxis::kZ);
-  EXPECT_EQ(image.width, 3);
-  EXPECT_EQ(image.height, 2);
+  const DensityImage image = ProjectMaximum(f.view, c.axis);
+  EXPECT_EQ(image.width, c.width);
+  EXPECT_EQ(image.height, c.height);
   EXPECT_EQ(image.fullScale, 255u);
-  // Top row is y = 1 (the z = 1 layer wins), bottom row y = 0 with the bright cell at the right.
-  EXPECT_EQ(image.values, (Values{10, 11, 12, 7, 8, 200}));
+  EXPECT_EQ(image.values, c.values);
 }
 
-TEST(ProjectMaximum, AlongYShowsXToTheRightAndZUp) {
-  const Fixture f;
-  const DensityImage image = ProjectMaximum(f.view, ProjectionAxis::kY);
-  EXPECT_EQ(image.width, 3);
-  EXPECT_EQ(image.height, 2);
-  EXPECT_EQ(image.values, (Values{10, 11, 200, 4, 5, 6}));
-}
-
-TEST(ProjectMaximum, AlongXShowsZToTheRightAndYUp) {
-  const Fixture f;
-  const DensityImage image = ProjectMaximum(f.view, ProjectionAxis::kX);
-  EXPECT_EQ(image.width, 2);
-  EXPECT_EQ(image.height, 2);
-  EXPECT_EQ(image.values, (Values{6, 12, 3, 200}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Axes, ProjectMaximumAlong,
+    ::testing::Values(
+        // x to the right, y up: the top row is y = 1 (the z = 1 layer wins), the bottom row
+        // y = 0 with the bright cell at the right.
+        ProjectionCase{"ZWithXRightAndYUp", ProjectionAxis::kZ, 3, 2, {10, 11, 12, 7, 8, 200}},
+        // x to the right, z up.
+        ProjectionCase{"YWithXRightAndZUp", ProjectionAxis::kY, 3, 2, {10, 11, 200, 4, 5, 6}},
+        // z to the right, y up.
+        ProjectionCase{"XWithZRightAndYUp", ProjectionAxis::kX, 2, 2, {6, 12, 3, 200}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProjectMaximum, NoCellsGiveNoPixels) {
   const DensityImage image =

@@ -16,23 +16,21 @@ std::string OnATerminal(const std::string& command) {
 }
 
 TEST(CliOnATerminal, DataIsNeverWrittenToATerminal) {
-  const TemporaryFolder folder;
-  folder.Write("cloud.txt", "2,1,1\n4,5\n");
-  const CliRun run = RunInFolder(OnATerminal("$CLI convert cloud.txt -o -"), folder.Path());
-  EXPECT_EQ(run.exitStatus, std::optional<int>(2));
-  EXPECT_NE(run.standardOutput.find("voxloom-cli: refusing to write df3 data to a terminal"),
-            std::string::npos)
-      << run.standardOutput;
-}
-
-TEST(CliOnATerminal, NoPictureIsWrittenToATerminal) {
-  const TemporaryFolder folder;
-  folder.Write("cloud.txt", "2,1,1\n4,5\n");
-  const CliRun run = RunInFolder(OnATerminal("$CLI preview cloud.txt -o -"), folder.Path());
-  EXPECT_EQ(run.exitStatus, std::optional<int>(2));
-  EXPECT_NE(run.standardOutput.find("voxloom-cli: refusing to write a PNG picture to a terminal"),
-            std::string::npos)
-      << run.standardOutput;
+  struct Refusal {
+    const char* command;
+    const char* message;
+  };
+  for (const Refusal& refusal :
+       {Refusal{"$CLI convert cloud.txt -o -", "refusing to write df3 data to a terminal"},
+        Refusal{"$CLI preview cloud.txt -o -", "refusing to write a PNG picture to a terminal"}}) {
+    const TemporaryFolder folder;
+    folder.Write("cloud.txt", "2,1,1\n4,5\n");
+    const CliRun run = RunInFolder(OnATerminal(refusal.command), folder.Path());
+    EXPECT_EQ(run.exitStatus, std::optional<int>(2)) << refusal.command;
+    EXPECT_NE(run.standardOutput.find(std::string("voxloom-cli: ") + refusal.message),
+              std::string::npos)
+        << run.standardOutput;
+  }
 }
 
 // A conversion of a text that arrives over about a second and a half, on a terminal.

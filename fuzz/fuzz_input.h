@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+namespace voxloom::fuzz {
+
+// The one file a fuzz target writes each input to, so that the readers meet it as they meet a
+// user's file: in the temporary folder, removed when the process ends.
+const std::filesystem::path& InputPath();
+
+// Writes the input to InputPath(), replacing what was there; false when it could not be written
+// whole.
+bool WriteInput(const std::uint8_t* data, std::size_t size);
+
+}  // namespace voxloom::fuzz
