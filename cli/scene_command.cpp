@@ -40,6 +40,9 @@ std::string WriteScene(const SceneOptions& options) {
   if (!read.ok) return FileMessage(options.input, read.reason);
   SceneSettings settings;
   settings.densityFile = NameFromScene(options.input, options.output);
+  if (options.output != kStandardStream) {
+    settings.sceneFile = fs::path(options.output).filename().string();
+  }
   const DensityView view = read.volume.View();
   settings.sizes = {view.xSize, view.ySize, view.zSize};
   settings.bits = view.Bits();

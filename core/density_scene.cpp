@@ -53,13 +53,17 @@ SceneResult MakeScene(const SceneSettings& settings) {
                    "\": a scene's file names must be plain ASCII without double quotes");
   }
 
+  // A name POV-Ray could not open either (or one whose line end would end the comment) is left
+  // out of the hint.
+  const std::string renderName =
+      NameablePath(settings.sceneFile) ? settings.sceneFile : "<this file>";
   std::string text;
   text += "// A POV-Ray 3.7 scene for the density file \"" + settings.densityFile + "\": " +
           std::to_string(sizes[0]) + " x " + std::to_string(sizes[1]) + " x " +
           std::to_string(sizes[2]) + " cells of " + std::to_string(settings.bits) +
           " bits.\n"
           "// Render it from the folder it is in, where POV-Ray looks for the density file:\n"
-          "//   povray +I<this file>\n"
+          "//   povray +I" + renderName + "\n"
           "\n"
           "#version 3.7;\n"
           "global_settings { assumed_gamma 1.0 }\n"

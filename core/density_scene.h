@@ -15,6 +15,10 @@ struct SceneSettings {
   std::array<std::int32_t, 3> sizes{};
   // Cell depth in bits (8, 16 or 32), for the scene's opening comment.
   int bits = 8;
+  // The scene's own file name, for the line that says how to render it; empty when it has
+  // none (standard output), and then, or when POV-Ray could not open it by that name, the
+  // line says "<this file>".
+  std::string sceneFile;
   // The border of zero cells around the data on every face, as convert's padding adds it. The
   // box grows by it on each face while the data keeps the place and size it has without one.
   std::int32_t border = 0;

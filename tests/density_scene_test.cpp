@@ -25,6 +25,7 @@ TEST(MakeScene, NamesTheFileAndShapesTheBoxByTheData) {
   ASSERT_TRUE(scene.ok) << scene.reason;
   EXPECT_TRUE(scene.reason.empty());
   const std::string& text = scene.text;
+  EXPECT_TRUE(Holds(text, "//   povray +I<this file>\n"));
   EXPECT_TRUE(Holds(text, "#version 3.7;"));
   EXPECT_TRUE(Holds(text, "density_file df3 \"data/cloud.df3\" interpolate 1\n"));
   EXPECT_TRUE(Holds(text, "#declare DataCells = <64, 32, 16>;\n"));
@@ -37,10 +38,13 @@ TEST(MakeScene, NamesTheFileAndShapesTheBoxByTheData) {
 }
 
 TEST(MakeScene, ABorderLeavesTheDataSizesAndGrowsTheBox) {
-  const SceneResult scene = MakeScene(Settings("cloud.df3", 66, 34, 18, 1));
+  SceneSettings settings = Settings("cloud.df3", 66, 34, 18, 1);
+  settings.sceneFile = "cloud.pov";
+  const SceneResult scene = MakeScene(settings);
   ASSERT_TRUE(scene.ok) << scene.reason;
   EXPECT_TRUE(Holds(scene.text, "#declare DataCells = <64, 32, 16>;\n"));
   EXPECT_TRUE(Holds(scene.text, "#declare Border = 1;\n"));
+  EXPECT_TRUE(Holds(scene.text, "//   povray +Icloud.pov\n"));
   EXPECT_TRUE(Holds(scene.text, "scale (DataCells + 2 * Border) * CellSize\n"));
 }
 
