@@ -52,9 +52,10 @@ screenshot: build
 	scripts/screenshot.sh build/default/app/voxloom docs/voxloom-window.png
 	scripts/screenshot-progress.sh build/default/app/voxloom docs/voxloom-progress.png
 
-# The README's preview picture, drawn by voxloom-cli from a volume the script generates.
+# The README's preview picture and POV-Ray render, both of a volume the script generates.
 preview-picture: build
-	scripts/preview-picture.sh build/default/cli/voxloom-cli docs/voxloom-preview.png
+	scripts/preview-picture.sh build/default/cli/voxloom-cli docs/voxloom-preview.png \
+	  docs/voxloom-scene.png
 
 bench: build
 	./build/default/bench/voxloom_bench

@@ -1,15 +1,19 @@
 #!/bin/sh
 # Generates a voxel text volume, a ball and a tilted ring of different densities placed off
-# centre so that the three projections differ, and draws its preview with voxloom-cli.
-# Usage: scripts/preview-picture.sh [path/to/voxloom-cli] [output.png]
+# centre so that the three projections differ, and draws its preview with voxloom-cli; then
+# pads it, writes its scene and renders that with POV-Ray, as the README shows them.
+# Usage: scripts/preview-picture.sh [path/to/voxloom-cli] [preview.png] [render.png]
 set -eu
 
-cli=${1:-build/default/cli/voxloom-cli}
-output=${2:-docs/voxloom-preview.png}
+cli=$(realpath "${1:-build/default/cli/voxloom-cli}")
+output=$(realpath -m "${2:-docs/voxloom-preview.png}")
+render=$(realpath -m "${3:-docs/voxloom-scene.png}")
 [ -x "$cli" ] || { echo "preview-picture: $cli is not built" >&2; exit 1; }
-mkdir -p "$(dirname "$output")"
-text=$(mktemp --suffix=.txt)
-trap 'rm -f "$text"' EXIT
+command -v povray >/dev/null || { echo "preview-picture: povray is missing" >&2; exit 1; }
+mkdir -p "$(dirname "$output")" "$(dirname "$render")"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+text=$work/volume.txt
 
 awk 'BEGIN {
   nx = 48; ny = 32; nz = 24
@@ -32,3 +36,8 @@ awk 'BEGIN {
 }' > "$text"
 
 "$cli" preview "$text" -o "$output"
+cd "$work"
+"$cli" convert --pad 1 volume.txt
+"$cli" scene --pad 1 volume.df3 -o volume.pov
+HOME=$work povray +Ivolume.pov +O"$render" +W480 +H360 -D -V >povray.log 2>&1 ||
+  { cat povray.log >&2; exit 1; }
