@@ -14,6 +14,7 @@
 #include "cli/convert_options.h"
 #include "cli/diagnostics.h"
 #include "cli/input_run.h"
+#include "cli/interruption.h"
 #include "cli/output_naming.h"
 #include "cli/read_input.h"
 #include "cli/usage.h"
@@ -44,8 +45,11 @@ InputReport ConvertOne(const ConvertOptions& options, const std::string& input,
     report.failed = true;
     return report;
   }
-  const SaveResult saved =
-      output.ToStandardOutput() ? WriteDf3(stdout, volume) : WriteDf3(output.path, volume);
+  const SaveResult saved = [&] {
+    if (output.ToStandardOutput()) return WriteDf3(stdout, volume);
+    const WriteUnderWay underWay;
+    return WriteDf3(output.path, volume);
+  }();
   if (!saved.ok) {
     report.errors = SaveFailureMessage(input, saved);
     report.failed = true;
@@ -63,6 +67,7 @@ ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
     return ReportUsageError(command, "refusing to write df3 data to a terminal");
   }
 
+  EndOnInterruptBetweenWrites();
   return RunOverInputs(options.run, [&](const std::string& input, std::size_t i,
                                        unsigned readerThreads, ReadProgress progress) {
     return ConvertOne(options, input, plan.outputs[i], readerThreads, std::move(progress));
