@@ -1,14 +1,18 @@
 #include "core/df3_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <memory>
-#include <random>
+#include <exception>
 #include <string>
-#include <system_error>
 
-#include "core/detail/kernel_hints.h"
+#include "core/detail/content_writer.h"
+#include "core/detail/safe_replace.h"
+#include "core/detail/save_failure.h"
+#include "core/detail/save_target.h"
+#include "core/detail/unique_fd.h"
 
 namespace voxloom {
 namespace {
@@ -16,32 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::int32_t kMaxDf3Size = 65535;
-// Deeper chains than this are loops, as the kernel also judges.
-constexpr int kMaxLinkHops = 40;
-constexpr int kTemporaryNameAttempts = 16;
 
-SaveResult Failed(SaveFailure failure, std::string reason) {
-  return {false, failure, std::move(reason)};
-}
-
-// The failure the system's error number stands for, with its own text after what was tried.
-SaveResult FailedWithErrno(const std::string& what, int error) {
-  SaveFailure failure = SaveFailure::kNotWritable;
-  switch (error) {
-    case ENOENT: failure = SaveFailure::kFolderMissing; break;
-    case EACCES:
-    case EPERM: failure = SaveFailure::kPermissionDenied; break;
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT: failure = SaveFailure::kDiskFull; break;
-    case EROFS: failure = SaveFailure::kReadOnly; break;
-    case ELOOP: failure = SaveFailure::kLinkLoop; break;
-    default: break;
-  }
-  return Failed(failure, what + ": " + std::strerror(error));
-}
-
-// True when every cell the sizes declare lies inside the grid.
+// True when every cell the sizes declare lies inside the grid. A zero size declares no cells.
 bool GridHoldsDeclaredCells(const VoxelVolume& volume) {
   if (volume.XDim() == 0 || volume.YDim() == 0 || volume.ZDim() == 0) return true;
   return volume.XDim() <= volume.ExtentX() && volume.YDim() <= volume.ExtentY() &&
@@ -51,6 +31,11 @@ bool GridHoldsDeclaredCells(const VoxelVolume& volume) {
 // Writes header and cells to file, checking every write and the flush; the caller closes.
 bool WriteContents(std::FILE* file, const Df3Header& header, const VoxelVolume& volume) {
   if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return false;
+  // A zero size declares no cells: nothing follows the header, however large the other sizes
+  // are, and no row of theirs is walked.
+  if (volume.XDim() == 0 || volume.YDim() == 0 || volume.ZDim() == 0) {
+    return std::fflush(file) == 0;
+  }
   const std::span<const std::uint8_t> cells = volume.VoxelData();
   if (volume.GridMatchesDims()) {
     if (std::fwrite(cells.data(), 1, cells.size(), file) != cells.size()) return false;
@@ -67,26 +52,6 @@ bool WriteContents(std::FILE* file, const Df3Header& header, const VoxelVolume& 
   return std::fflush(file) == 0;
 }
 
-// Writes an open file and closes it; true only when the close succeeded too.
-bool WriteAndClose(std::FILE* file, const Df3Header& header, const VoxelVolume& volume) {
-  if (file == nullptr) return false;
-  const bool written = WriteContents(file, header, volume);
-  // A full disk often shows only when the last buffer goes out at close.
-  const bool closed = std::fclose(file) == 0;
-  return written && closed;
-}
-
-// The file a path names once every symbolic link on it is followed, which need not exist.
-fs::path FollowLinks(fs::path path) {
-  std::error_code error;
-  for (int hop = 0; hop < kMaxLinkHops && fs::is_symlink(path, error); ++hop) {
-    const fs::path link = fs::read_symlink(path, error);
-    if (error) break;
-    path = link.is_absolute() ? link : path.parent_path() / link;
-  }
-  return path;
-}
-
 // The length of the file: the header and one byte per declared cell. The sizes are known to
 // be non-negative once a header was built.
 std::uint64_t Df3FileSize(const Df3Header& header, const VoxelVolume& volume) {
@@ -94,70 +59,43 @@ std::uint64_t Df3FileSize(const Df3Header& header, const VoxelVolume& volume) {
   return header.size() + cells(volume.XDim()) * cells(volume.YDim()) * cells(volume.ZDim());
 }
 
-// Replaces target by a complete new file, or leaves it exactly as it was.
-bool ReplaceFile(const fs::path& target, const Df3Header& header, const VoxelVolume& volume) {
-  std::error_code error;
-  const fs::file_status existing = fs::status(target, error);
-  std::random_device entropy;
-  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    const fs::path temporary =
-        target.parent_path() / ("." + target.filename().string() + "." +
-                                std::to_string(entropy()) + ".tmp");
-    // "x": the name is ours alone, or the open fails and another name is tried.
-    std::FILE* file = std::fopen(temporary.c_str(), "wbx");
-    if (file == nullptr) {
-      // The check below may set errno itself; the open's reason is the one to report.
-      const int openError = errno;
-      if (fs::exists(temporary, error)) continue;
-      errno = openError;
-      return false;
-    }
-    // Reserved at once, the file is written and later freed faster than grown block by block.
-    ReserveFileSpace(file, Df3FileSize(header, volume));
-    bool done = WriteAndClose(file, header, volume);
-    if (done && fs::is_regular_file(existing)) {
-      fs::permissions(temporary, existing.permissions(), error);
-      done = !error;
-    }
-    if (done) {
-      fs::rename(temporary, target, error);
-      done = !error;
-    }
-    if (!done) fs::remove(temporary, error);
-    return done;
-  }
-  return false;
-}
-
 // The header, or why the volume cannot be written at all.
 SaveResult CheckWritable(const VoxelVolume& volume, std::optional<Df3Header>& header) {
   header = MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim());
   if (!header) {
-    return Failed(SaveFailure::kSizeOutOfRange, "a size of " + std::to_string(volume.XDim()) +
-                                                    " x " + std::to_string(volume.YDim()) +
-                                                    " x " + std::to_string(volume.ZDim()) +
-                                                    " lies outside 0..65535");
+    return SaveFailed(SaveFailure::kSizeOutOfRange,
+                      "a size of " + std::to_string(volume.XDim()) + " x " +
+                          std::to_string(volume.YDim()) + " x " + std::to_string(volume.ZDim()) +
+                          " lies outside 0..65535");
   }
   if (!GridHoldsDeclaredCells(volume)) {
-    return Failed(SaveFailure::kGridMismatch, "the sizes do not match the cells held");
+    return SaveFailed(SaveFailure::kGridMismatch, "the sizes do not match the cells held");
   }
-  return {true, SaveFailure::kNone, {}};
+  return Saved();
 }
 
-bool Write(const fs::path& path, const VoxelVolume& volume) {
-  const std::optional<Df3Header> header =
-      MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim());
-  if (!header || !GridHoldsDeclaredCells(volume)) return false;
-
-  const fs::path target = FollowLinks(path);
-  std::error_code error;
-  const fs::file_status status = fs::status(target, error);
-  // A device or a FIFO cannot be replaced by renaming; it is the destination itself.
-  if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status)) {
-    return WriteAndClose(std::fopen(target.c_str(), "wb"), *header, volume);
+// Writes straight into a device or a FIFO, which cannot be replaced by renaming: it is the
+// destination itself. The path is opened again so that the kernel follows its links.
+SaveResult WriteDirectly(const fs::path& path, const ContentWriter& write) {
+  const UniqueFd file(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  if (!file) return CannotWrite(path.string(), errno);
+  if (const int error = WriteContentsTo(file.Get(), write); error != 0) {
+    return CannotWrite(path.string(), error);
   }
-  if (fs::is_directory(status)) return false;
-  return ReplaceFile(target, *header, volume);
+  return Saved();
+}
+
+SaveResult Write(const fs::path& path, const Df3Header& header, const VoxelVolume& volume) {
+  SaveTarget target;
+  if (SaveResult found = FindSaveTarget(path, target); !found.ok) return found;
+  const ContentWriter write = [&](std::FILE* file) {
+    return WriteContents(file, header, volume);
+  };
+  if (target.existing && S_ISDIR(target.existing->st_mode)) {
+    return CannotWrite(path.string(), EISDIR);
+  }
+  if (target.existing && !S_ISREG(target.existing->st_mode)) return WriteDirectly(path, write);
+  return ReplaceFile(target, path.string(), Df3FileSize(header, volume), write);
 }
 
 }  // namespace
@@ -177,12 +115,10 @@ SaveResult WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume
   std::optional<Df3Header> header;
   if (SaveResult checked = CheckWritable(volume, header); !checked.ok) return checked;
   try {
-    errno = 0;
-    if (Write(path, volume)) return {true, SaveFailure::kNone, {}};
-    return FailedWithErrno("cannot write " + path.string(), errno != 0 ? errno : EIO);
+    return Write(path, *header, volume);
   } catch (const std::exception&) {
-    // Path arithmetic and random_device may throw; a save that cannot be made simply fails.
-    return Failed(SaveFailure::kNotWritable, "cannot write " + path.string());
+    // Only building the texts and paths can throw, when memory runs out.
+    return SaveFailed(SaveFailure::kNotWritable, "cannot write " + path.string());
   }
 }
 
@@ -190,8 +126,8 @@ SaveResult WriteDf3(std::FILE* stream, const VoxelVolume& volume) {
   std::optional<Df3Header> header;
   if (SaveResult checked = CheckWritable(volume, header); !checked.ok) return checked;
   errno = 0;
-  if (WriteContents(stream, *header, volume)) return {true, SaveFailure::kNone, {}};
-  return FailedWithErrno("cannot write the output", errno != 0 ? errno : EIO);
+  if (WriteContents(stream, *header, volume)) return Saved();
+  return CannotWrite("the output", errno != 0 ? errno : EIO);
 }
 
 }  // namespace voxloom

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "core/detail/field_scanner.h"
 
@@ -37,7 +38,8 @@ TextPlace LocateOffset(std::FILE* file, std::uint64_t offset) {
   TextPlaceCounter counter(StartsWithBom(file) ? kBomSize : 0);
   if (std::fseek(file, 0, SEEK_SET) != 0) return counter.Place();
 
-  std::array<char, 64 * 1024> buffer{};
+  // On the heap: a message may be built on a worker thread with a small stack.
+  std::vector<char> buffer(64 * 1024);
   while (counter.Position() < offset) {
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
     if (got == 0) break;
