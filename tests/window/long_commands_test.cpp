@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QMimeData>
+#include <QUrl>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
@@ -20,6 +22,7 @@
 #include <csignal>
 #include <cstring>
 #include <qpa/qwindowsysteminterface.h>
+#include <memory>
 #include <thread>
 
 #include "app/broken_pipe_signal.h"
@@ -209,6 +212,7 @@ class LongCommandsTest : public WindowTest {
  private slots:
   void SlowFifoShowsProgress_data();
   void SlowFifoShowsProgress();
+  void NoOtherCommandDuringALoad();
   void ProgressOfAKnownTotal();
   void EndsAtOnceDuringCommandThatNeverEnds_data();
   void EndsAtOnceDuringCommandThatNeverEnds();
@@ -299,6 +303,41 @@ void LongCommandsTest::SlowFifoShowsProgress() {
                  QString("the file ends after 999999 of 1000000 values")),
              qPrintable(Label("Label2(3)")->toolTip()));
   }
+}
+
+void LongCommandsTest::NoOtherCommandDuringALoad() {
+  const QString path = ScratchPath("cloud.txt");
+  QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+  const QString other = ScratchPath("other.txt");
+  WriteBytes(other, ExampleText());
+  const std::unique_ptr<QMimeData> drop = std::make_unique<QMimeData>();
+  drop->setUrls({QUrl::fromLocalFile(other)});
+  const QByteArray text = LargeText(true);
+  const SlowFifoWriter writer(path, text, 20, 75ms);
+
+  // Every way to start a command, tried before the progress dialog is up and while it is.
+  QList<bool> dropsTaken;
+  auto tryEveryCommand = [&] {
+    QTest::keySequence(&form(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    QTest::keySequence(&form(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    QTest::mouseClick(Button("Command1(0)"), Qt::LeftButton);
+    QTest::keyClick(&form(), Qt::Key_L, Qt::AltModifier);
+    QTest::keyClick(&form(), Qt::Key_A, Qt::AltModifier);
+    dropsTaken << DragAndDrop(&form(), *drop).dropAccepted;
+  };
+  QTimer::singleShot(100, this, tryEveryCommand);
+  driver().Expect("progress dialog", [&](QWidget* modal) {
+    const QPointer<QWidget> dialog(modal);
+    tryEveryCommand();
+    (void)QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 30000);
+  });
+  form().LoadChosenFile(path);
+  // An access key would act about 100 ms later; give a dialog time to appear, if one would.
+  QTest::qWait(300);
+
+  QCOMPARE(dropsTaken, (QList<bool>{false, false}));
+  QCOMPARE(ShownState(), (QStringList{"cloud.txt", "100", "100", "100"}));
+  QVERIFY(Button("Command1(1)")->isEnabled());
 }
 
 void LongCommandsTest::ProgressOfAKnownTotal() {
