@@ -109,6 +109,8 @@ const CliCase kCases[] = {
      "$CLI convert -j 2 t9.txt t10.txt t11.txt -o 'frame%04d.df3'", 0, {},
      {{"t9.txt", kSmall}, {"t10.txt", kCloud}, {"t11.txt", kSmall},
       {"frame0000.df3", kSmallDf3}, {"frame0001.df3", kCloudDf3}, {"frame0002.df3", kSmallDf3}}},
+    {"PatternWithAPercentSign", {{"a.txt", kSmall}}, "$CLI convert a.txt -o '100%%-%3u.df3'", 0,
+     {}, {{"a.txt", kSmall}, {"100%-  0.df3", kSmallDf3}}},
     {"LargeInputsAmongSmallOnes",
      {{"a.txt", kSmall}, {"big1.txt", kLarge.text}, {"b.txt", kCloud}, {"big2.txt", kLarge.text}},
      "$CLI convert -j 4 a.txt big1.txt b.txt big2.txt -o 'f%d.df3'", 0, {},
