@@ -35,7 +35,7 @@ InputReport ConvertOne(const ConvertOptions& options, const std::string& input,
                        ReadProgress progress) {
   InputReport report;
   if (options.noClobber && !output.ToStandardOutput() && Exists(output.path)) {
-    report.notes = FileMessage(output.DisplayName(), "exists; not replaced (--no-clobber)");
+    report.notes = FileMessage(output.path.string(), "exists; not replaced (--no-clobber)");
     return report;
   }
   VoxelVolume volume;

@@ -7,7 +7,8 @@ void AddConvertOptions(CLI::App& command, ConvertOptions& options) {
   command.add_option("-o,--output", options.output,
                      "Where the df3 goes: FILE (one input), DIR/ (each under its input's name), "
                      "a pattern such as frame%04d.df3 (numbered from 0 in input order), "
-                     "or - for standard output");
+                     "or - for standard output")
+      ->type_name("WHERE");
   command.add_flag("-n,--no-clobber", options.noClobber,
                    "Skip an input whose output exists, instead of replacing it");
 }

@@ -109,6 +109,8 @@ const CliCase kCases[] = {
      "$CLI convert -j 2 t9.txt t10.txt t11.txt -o 'frame%04d.df3'", 0, {},
      {{"t9.txt", kSmall}, {"t10.txt", kCloud}, {"t11.txt", kSmall},
       {"frame0000.df3", kSmallDf3}, {"frame0001.df3", kCloudDf3}, {"frame0002.df3", kSmallDf3}}},
+    {"PatternWithAPercentSign", {{"a.txt", kSmall}}, "$CLI convert a.txt -o '100%%-%3u.df3'", 0,
+     {}, {{"a.txt", kSmall}, {"100%-  0.df3", kSmallDf3}}},
     {"LargeInputsAmongSmallOnes",
      {{"a.txt", kSmall}, {"big1.txt", kLarge.text}, {"b.txt", kCloud}, {"big2.txt", kLarge.text}},
      "$CLI convert -j 4 a.txt big1.txt b.txt big2.txt -o 'f%d.df3'", 0, {},
@@ -237,6 +239,12 @@ class Surroundings {
                                                   : "mount a read-only tmpfs");
       return;
     }
+    if (c.needs == Needs::kRoot) {
+      // The build tree may lie where the other user cannot reach (under /root, say).
+      std::filesystem::permissions(programFolder_.Path(), std::filesystem::perms(0755));
+      program_ = programFolder_.Path() / "voxloom-cli";
+      std::filesystem::copy_file(VOXLOOM_CLI, program_);
+    }
     if (c.needs == Needs::kReadOnlyMount) {
       std::filesystem::create_directory(folder / "ro");
       if (mount("tmpfs", (folder / "ro").c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
@@ -254,9 +262,13 @@ class Surroundings {
 
   // Why the case cannot run here; empty when it can.
   const std::string& Skip() const { return skip_; }
+  // The voxloom-cli to run.
+  const std::filesystem::path& Program() const { return program_; }
 
  private:
   std::filesystem::path folder_;
+  TemporaryFolder programFolder_;
+  std::filesystem::path program_ = VOXLOOM_CLI;
   std::string skip_;
   bool mounted_ = false;
 };
@@ -275,7 +287,7 @@ TEST_P(CliCaseTest, ExitStatusMessagesAndFilesLeft) {
   const Surroundings surroundings(c, folder.Path());
   if (!surroundings.Skip().empty()) GTEST_SKIP() << surroundings.Skip();
 
-  const CliRun run = RunInFolder(c.command, folder.Path());
+  const CliRun run = RunInFolder(c.command, folder.Path(), surroundings.Program());
   EXPECT_EQ(run.exitStatus, std::optional<int>(c.exitStatus));
   EXPECT_EQ(run.stderrLines, c.stderrLines);
   EXPECT_EQ(run.standardOutput, c.standardOutput);
