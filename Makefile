@@ -8,7 +8,7 @@ PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6
   libcli11-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: all deps build run screenshot test bench package
+.PHONY: all deps build run screenshot test bench bench-cli package
 
 all: build
 
@@ -54,6 +54,9 @@ screenshot: build
 
 bench: build
 	./build/default/bench/voxloom_bench
+
+bench-cli: build
+	bench/cli_bench.sh build/default
 
 package: build
 	cmake --build --preset default --target package

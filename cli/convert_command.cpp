@@ -11,23 +11,18 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/convert_options.h"
 #include "cli/diagnostics.h"
 #include "cli/input_run.h"
+#include "cli/interruption.h"
 #include "cli/output_naming.h"
 #include "cli/read_input.h"
-#include "cli/run_options.h"
 #include "cli/usage.h"
 #include "core/df3_writer.h"
 #include "core/voxel_volume.h"
 
 namespace voxloom::cli {
 namespace {
-
-struct ConvertOptions {
-  RunOptions run;
-  std::optional<std::string> output;
-  bool noClobber = false;
-};
 
 bool Exists(const std::filesystem::path& path) {
   std::error_code ignored;
@@ -50,10 +45,13 @@ InputReport ConvertOne(const ConvertOptions& options, const std::string& input,
     report.failed = true;
     return report;
   }
-  const SaveResult saved =
-      output.ToStandardOutput() ? WriteDf3(stdout, volume) : WriteDf3(output.path, volume);
+  const SaveResult saved = [&] {
+    if (output.ToStandardOutput()) return WriteDf3(stdout, volume);
+    const WriteUnderWay underWay;
+    return WriteDf3(output.path, volume);
+  }();
   if (!saved.ok) {
-    report.errors = FileMessage(input, saved.reason);
+    report.errors = SaveFailureMessage(input, saved);
     report.failed = true;
   }
   return report;
@@ -69,6 +67,7 @@ ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
     return ReportUsageError(command, "refusing to write df3 data to a terminal");
   }
 
+  EndOnInterruptBetweenWrites();
   return RunOverInputs(options.run, [&](const std::string& input, std::size_t i,
                                        unsigned readerThreads, ReadProgress progress) {
     return ConvertOne(options, input, plan.outputs[i], readerThreads, std::move(progress));
@@ -81,13 +80,7 @@ Subcommand AddConvertCommand(CLI::App& program) {
   auto options = std::make_shared<ConvertOptions>();
   CLI::App* command = program.add_subcommand(
       "convert", "Convert voxel text files into df3 files, beside each input unless -o says");
-  AddRunOptions(*command, options->run);
-  command->add_option("-o,--output", options->output,
-                      "Where the df3 goes: FILE (one input), DIR/ (each under its input's name), "
-                      "a pattern such as frame%04d.df3 (numbered from 0 in input order), "
-                      "or - for standard output");
-  command->add_flag("-n,--no-clobber", options->noClobber,
-                    "Skip an input whose output exists, instead of replacing it");
+  AddConvertOptions(*command, *options);
   return {command, [command, options] { return RunConvert(*command, *options); }};
 }
 

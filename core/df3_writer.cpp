@@ -77,11 +77,10 @@ SaveResult CheckWritable(const VoxelVolume& volume, std::optional<Df3Header>& he
 // Writes straight into a device or a FIFO, which cannot be replaced by renaming: it is the
 // destination itself. The path is opened again so that the kernel follows its links.
 SaveResult WriteDirectly(const fs::path& path, const ContentWriter& write) {
-  const std::string shown = "cannot write " + path.string();
   const UniqueFd file(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-  if (!file) return SaveFailedWithError(shown, errno);
+  if (!file) return CannotWrite(path.string(), errno);
   if (const int error = WriteContentsTo(file.Get(), write); error != 0) {
-    return SaveFailedWithError(shown, error);
+    return CannotWrite(path.string(), error);
   }
   return Saved();
 }
@@ -93,10 +92,10 @@ SaveResult Write(const fs::path& path, const Df3Header& header, const VoxelVolum
     return WriteContents(file, header, volume);
   };
   if (target.existing && S_ISDIR(target.existing->st_mode)) {
-    return SaveFailedWithError("cannot save " + path.string(), EISDIR);
+    return CannotWrite(path.string(), EISDIR);
   }
   if (target.existing && !S_ISREG(target.existing->st_mode)) return WriteDirectly(path, write);
-  return ReplaceFile(target, Df3FileSize(header, volume), write);
+  return ReplaceFile(target, path.string(), Df3FileSize(header, volume), write);
 }
 
 }  // namespace
@@ -119,7 +118,7 @@ SaveResult WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume
     return Write(path, *header, volume);
   } catch (const std::exception&) {
     // Only building the texts and paths can throw, when memory runs out.
-    return SaveFailed(SaveFailure::kNotWritable, "cannot save " + path.string());
+    return SaveFailed(SaveFailure::kNotWritable, "cannot write " + path.string());
   }
 }
 
@@ -128,7 +127,7 @@ SaveResult WriteDf3(std::FILE* stream, const VoxelVolume& volume) {
   if (SaveResult checked = CheckWritable(volume, header); !checked.ok) return checked;
   errno = 0;
   if (WriteContents(stream, *header, volume)) return Saved();
-  return SaveFailedWithError("cannot write the output", errno != 0 ? errno : EIO);
+  return CannotWrite("the output", errno != 0 ? errno : EIO);
 }
 
 }  // namespace voxloom

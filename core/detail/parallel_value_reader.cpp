@@ -322,7 +322,8 @@ ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
                                           const ParallelReadSettings& settings) noexcept {
   if (begin == 0 || begin >= fileSize || cells.empty()) return {0, begin};
   ChunkedRead read(file, begin, fileSize, cells,
-                   std::clamp<std::size_t>(settings.chunkSize, 1, kMaxChunkSize), settings.progress);
+                   std::clamp<std::size_t>(settings.chunkSize, 1, kMaxChunkSize),
+                   settings.progress);
   const unsigned threads = ThreadCount(settings.threads, read.ChunksNeededAtMost());
   if (!read.AllocateSlots()) return {0, begin};
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -25,14 +28,18 @@ TEST(CliOnATerminal, DataIsNeverWrittenToATerminal) {
       << run.standardOutput;
 }
 
+// A conversion of a text that arrives over about a second and a half, on a terminal.
+CliRun SlowConversionOnATerminal(const std::string& options) {
+  const TemporaryFolder folder;
+  return RunInFolder(OnATerminal("{ printf \"2,1,1\\n\"; sleep 1.6; printf \"4,5\"; } | "
+                                 "$CLI convert " + options + " - -o slow.df3"),
+                     folder.Path());
+}
+
 // The line shows once the work has gone on for about a second, updates in place, and is left
 // at its final count when the run ends.
 TEST(CliOnATerminal, ProgressLineOnALongRun) {
-  const TemporaryFolder folder;
-  const CliRun run = RunInFolder(
-      OnATerminal("{ printf \"2,1,1\\n\"; sleep 1.6; printf \"4,5\"; } | "
-                  "$CLI convert - -o slow.df3"),
-      folder.Path());
+  const CliRun run = SlowConversionOnATerminal("");
   EXPECT_EQ(run.exitStatus, std::optional<int>(0));
   EXPECT_TRUE(std::regex_search(run.standardOutput, std::regex("\r\x1b\\[K0/1 files")))
       << run.standardOutput;
@@ -41,11 +48,7 @@ TEST(CliOnATerminal, ProgressLineOnALongRun) {
 }
 
 TEST(CliOnATerminal, QuietHasNoProgressLine) {
-  const TemporaryFolder folder;
-  const CliRun run = RunInFolder(
-      OnATerminal("{ printf \"2,1,1\\n\"; sleep 1.6; printf \"4,5\"; } | "
-                  "$CLI convert -q - -o slow.df3"),
-      folder.Path());
+  const CliRun run = SlowConversionOnATerminal("-q");
   EXPECT_EQ(run.exitStatus, std::optional<int>(0));
   EXPECT_EQ(run.standardOutput, "");
 }
@@ -60,6 +63,31 @@ TEST(CliProgress, ForcedIntoAFile) {
   EXPECT_TRUE(std::regex_search(run.stderrLines.back(),
                                 std::regex("\r\x1b\\[K1/1 files, [0-9.]+ [kMG]?B/s, 0:00 left$")))
       << run.stderrLines.back();
+}
+
+// A signal that comes while a df3 is being written ends the program only once the write is
+// done: no temporary file is left, and the df3 is whole. The signal is sent as soon as the
+// writer's temporary file shows in the folder.
+TEST(CliSignalled, WhileWritingLeavesAWholeFileAndNoTemporary) {
+  const TemporaryFolder folder;
+  constexpr int kX = 1024, kY = 1024, kZ = 16;
+  std::string text = std::to_string(kX) + "," + std::to_string(kY) + "," + std::to_string(kZ);
+  text.reserve(text.size() + 2 * kX * kY * kZ);
+  for (int i = 0; i < kX * kY * kZ; ++i) text += i % kX == 0 ? "\n7" : ",7";
+  folder.Write("big.txt", text);
+
+  const CliRun run = RunInFolder(
+      "$CLI convert -j 1 big.txt & pid=$!; "
+      "until compgen -G '.big.df3.*.tmp' > /dev/null || ! kill -0 $pid 2> /dev/null; do :; done; "
+      "kill -TERM $pid 2> /dev/null; wait $pid",
+      folder.Path());
+  const auto files = FilesIn(folder.Path());
+  ASSERT_EQ(files.size(), 2u);
+  ASSERT_EQ(files.count("big.df3"), 1u);
+  const std::string& df3 = files.at("big.df3");
+  EXPECT_EQ(df3.size(), 6u + kX * kY * kZ);
+  EXPECT_EQ(df3.find_first_not_of('\x07', 6), std::string::npos);
+  EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 128 + SIGTERM);
 }
 
 }  // namespace
