@@ -173,7 +173,7 @@ class ChunkedRead {
   ParallelReadProgress Progress() const noexcept { return {cellsStored_.load(), resumeOffset_}; }
 
  private:
-  enum class Take : Cell { kChunk, kWait, kDone };
+  enum class Take : std::uint8_t { kChunk, kWait, kDone };
 
   // Takes the next chunk when it is needed, given the chunks counted a moment ago.
   Take TryTake(std::size_t counted, std::size_t& chunk) noexcept {
