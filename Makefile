@@ -1,7 +1,7 @@
 # The two commands of the README: `make run` and `make test`. Both install the Debian packages
 # the build needs when they are missing, then build through the CMake presets.
 
-PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev \
+PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libfast-float-dev \
   povray xvfb xauth xdotool openbox desktop-file-utils appstream lintian dpkg-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/detail/df3_output.h"
 #include "core/detail/kernel_hints.h"
 
 namespace voxloom {
@@ -48,29 +49,32 @@ bool GridHoldsDeclaredCells(const VoxelVolume& volume) {
          volume.ZDim() <= volume.ExtentZ();
 }
 
-// Writes header and cells to file, checking every write and the flush; the caller closes.
-bool WriteContents(std::FILE* file, const Df3Header& header, const VoxelVolume& volume) {
-  if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return false;
+// Writes the declared cells of volume, one byte each in CellIndex order.
+bool WriteCells(std::FILE* file, const VoxelVolume& volume) {
   const std::span<const std::uint8_t> cells = volume.VoxelData();
-  if (volume.GridMatchesDims()) {
-    if (std::fwrite(cells.data(), 1, cells.size(), file) != cells.size()) return false;
-  } else {
-    // A grid larger than the sizes: the declared cells are the leading part of each row.
-    const auto rowLength = static_cast<std::size_t>(volume.XDim());
-    for (std::int32_t z = 0; z < volume.ZDim(); ++z) {
-      for (std::int32_t y = 0; y < volume.YDim(); ++y) {
-        const std::uint8_t* row = cells.data() + volume.CellIndex(0, y, z);
-        if (std::fwrite(row, 1, rowLength, file) != rowLength) return false;
-      }
+  if (volume.GridMatchesDims()) return std::fwrite(cells.data(), 1, cells.size(), file) == cells.size();
+  // A grid larger than the sizes: the declared cells are the leading part of each row.
+  const auto rowLength = static_cast<std::size_t>(volume.XDim());
+  for (std::int32_t z = 0; z < volume.ZDim(); ++z) {
+    for (std::int32_t y = 0; y < volume.YDim(); ++y) {
+      const std::uint8_t* row = cells.data() + volume.CellIndex(0, y, z);
+      if (std::fwrite(row, 1, rowLength, file) != rowLength) return false;
     }
   }
+  return true;
+}
+
+// Writes header and body to file, checking every write and the flush; the caller closes.
+bool WriteContents(std::FILE* file, const Df3Header& header, const Df3Body& body) {
+  if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return false;
+  if (!body.write(file)) return false;
   return std::fflush(file) == 0;
 }
 
 // Writes an open file and closes it; true only when the close succeeded too.
-bool WriteAndClose(std::FILE* file, const Df3Header& header, const VoxelVolume& volume) {
+bool WriteAndClose(std::FILE* file, const Df3Header& header, const Df3Body& body) {
   if (file == nullptr) return false;
-  const bool written = WriteContents(file, header, volume);
+  const bool written = WriteContents(file, header, body);
   // A full disk often shows only when the last buffer goes out at close.
   const bool closed = std::fclose(file) == 0;
   return written && closed;
@@ -87,15 +91,8 @@ fs::path FollowLinks(fs::path path) {
   return path;
 }
 
-// The length of the file: the header and one byte per declared cell. The sizes are known to
-// be non-negative once a header was built.
-std::uint64_t Df3FileSize(const Df3Header& header, const VoxelVolume& volume) {
-  const auto cells = [](std::int32_t size) { return static_cast<std::uint64_t>(size); };
-  return header.size() + cells(volume.XDim()) * cells(volume.YDim()) * cells(volume.ZDim());
-}
-
 // Replaces target by a complete new file, or leaves it exactly as it was.
-bool ReplaceFile(const fs::path& target, const Df3Header& header, const VoxelVolume& volume) {
+bool ReplaceFile(const fs::path& target, const Df3Header& header, const Df3Body& body) {
   std::error_code error;
   const fs::file_status existing = fs::status(target, error);
   std::random_device entropy;
@@ -110,8 +107,8 @@ bool ReplaceFile(const fs::path& target, const Df3Header& header, const VoxelVol
       return false;
     }
     // Reserved at once, the file is written and later freed faster than grown block by block.
-    ReserveFileSpace(file, Df3FileSize(header, volume));
-    bool done = WriteAndClose(file, header, volume);
+    ReserveFileSpace(file, header.size() + body.size);
+    bool done = WriteAndClose(file, header, body);
     if (done && fs::is_regular_file(existing)) {
       fs::permissions(temporary, existing.permissions(), error);
       done = !error;
@@ -129,32 +126,30 @@ bool ReplaceFile(const fs::path& target, const Df3Header& header, const VoxelVol
 // The header, or why the volume cannot be written at all.
 SaveResult CheckWritable(const VoxelVolume& volume, std::optional<Df3Header>& header) {
   header = MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim());
-  if (!header) {
-    return Failed(SaveFailure::kSizeOutOfRange, "a size of " + std::to_string(volume.XDim()) +
-                                                    " x " + std::to_string(volume.YDim()) +
-                                                    " x " + std::to_string(volume.ZDim()) +
-                                                    " lies outside 0..65535");
-  }
+  if (!header) return SizeOutOfRange(volume.XDim(), volume.YDim(), volume.ZDim());
   if (!GridHoldsDeclaredCells(volume)) {
     return Failed(SaveFailure::kGridMismatch, "the sizes do not match the cells held");
   }
   return {true, SaveFailure::kNone, {}};
 }
 
-bool Write(const fs::path& path, const VoxelVolume& volume) {
-  const std::optional<Df3Header> header =
-      MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim());
-  if (!header || !GridHoldsDeclaredCells(volume)) return false;
-
+bool Write(const fs::path& path, const Df3Header& header, const Df3Body& body) {
   const fs::path target = FollowLinks(path);
   std::error_code error;
   const fs::file_status status = fs::status(target, error);
   // A device or a FIFO cannot be replaced by renaming; it is the destination itself.
   if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status)) {
-    return WriteAndClose(std::fopen(target.c_str(), "wb"), *header, volume);
+    return WriteAndClose(std::fopen(target.c_str(), "wb"), header, body);
   }
   if (fs::is_directory(status)) return false;
-  return ReplaceFile(target, *header, volume);
+  return ReplaceFile(target, header, body);
+}
+
+// The body of the 8-bit file: one byte per declared cell.
+Df3Body BodyOf(const VoxelVolume& volume) {
+  const auto cells = [](std::int32_t size) { return static_cast<std::uint64_t>(size); };
+  return {cells(volume.XDim()) * cells(volume.YDim()) * cells(volume.ZDim()),
+          [&volume](std::FILE* file) { return WriteCells(file, volume); }};
 }
 
 }  // namespace
@@ -170,12 +165,11 @@ std::optional<Df3Header> MakeDf3Header(std::int32_t x, std::int32_t y, std::int3
   return header;
 }
 
-SaveResult WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume) {
-  std::optional<Df3Header> header;
-  if (SaveResult checked = CheckWritable(volume, header); !checked.ok) return checked;
+SaveResult WriteDf3File(const std::filesystem::path& path, const Df3Header& header,
+                        const Df3Body& body) {
   try {
     errno = 0;
-    if (Write(path, volume)) return {true, SaveFailure::kNone, {}};
+    if (Write(path, header, body)) return {true, SaveFailure::kNone, {}};
     return FailedWithErrno("cannot write " + path.string(), errno != 0 ? errno : EIO);
   } catch (const std::exception&) {
     // Path arithmetic and random_device may throw; a save that cannot be made simply fails.
@@ -183,12 +177,28 @@ SaveResult WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume
   }
 }
 
+SaveResult WriteDf3Stream(std::FILE* stream, const Df3Header& header, const Df3Body& body) {
+  errno = 0;
+  if (WriteContents(stream, header, body)) return {true, SaveFailure::kNone, {}};
+  return FailedWithErrno("cannot write the output", errno != 0 ? errno : EIO);
+}
+
+SaveResult SizeOutOfRange(std::int32_t x, std::int32_t y, std::int32_t z) {
+  return Failed(SaveFailure::kSizeOutOfRange, "a size of " + std::to_string(x) + " x " +
+                                                  std::to_string(y) + " x " + std::to_string(z) +
+                                                  " lies outside 0..65535");
+}
+
+SaveResult WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume) {
+  std::optional<Df3Header> header;
+  if (SaveResult checked = CheckWritable(volume, header); !checked.ok) return checked;
+  return WriteDf3File(path, *header, BodyOf(volume));
+}
+
 SaveResult WriteDf3(std::FILE* stream, const VoxelVolume& volume) {
   std::optional<Df3Header> header;
   if (SaveResult checked = CheckWritable(volume, header); !checked.ok) return checked;
-  errno = 0;
-  if (WriteContents(stream, *header, volume)) return {true, SaveFailure::kNone, {}};
-  return FailedWithErrno("cannot write the output", errno != 0 ? errno : EIO);
+  return WriteDf3Stream(stream, *header, BodyOf(volume));
 }
 
 }  // namespace voxloom

@@ -18,7 +18,8 @@ struct ParallelReadSettings {
   // Files smaller than this are read on the calling thread alone, with no thread started.
   std::uint64_t minimumFileSize = std::uint64_t{4} << 20;
   // Bytes of text in one piece of work (at most kMaxChunkSize); each thread holds about one
-  // and a half pieces in memory.
+  // and a half pieces in memory for 8-bit cells, two for 16-bit, three for 32-bit and five for
+  // real values.
   std::size_t chunkSize = std::size_t{256} << 10;
   // Threads reading at once, the calling one included; 0 means one per hardware thread.
   unsigned threads = 0;
@@ -42,7 +43,8 @@ struct ParallelReadSettings {
   }
 };
 
-// The largest chunkSize used, so that a thread never holds more than 16 MiB.
+// The largest chunkSize used, so that a thread never holds more than 16 MiB for 8-bit cells
+// (40 MiB for real values).
 inline constexpr std::size_t kMaxChunkSize = std::size_t{8} << 20;
 
 }  // namespace voxloom

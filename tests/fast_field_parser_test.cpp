@@ -35,7 +35,7 @@ Parsed ScanFields(const std::string& text, bool endsText) {
 Parsed ParseFields(const std::string& text, bool endsText, ByteClassifier classifier) {
   std::string padded = text + std::string(kParsePadding, '7');
   Cells cells(text.size() / 2 + 1);
-  const ParsedRun run = ParseCellValues(padded.data(), padded.data() + text.size(), endsText,
+  const ParsedRun run = ParseCellValues<WholeCells<std::uint8_t>>(padded.data(), padded.data() + text.size(), endsText,
                                         cells.data(), classifier);
   cells.resize(run.values);
   return {cells, run.whole};

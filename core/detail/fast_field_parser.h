@@ -3,15 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/detail/cell_codec.h"
+
 namespace voxloom {
 
 // Bytes past the end of a text that ParseCellValues may read (never use).
 inline constexpr std::size_t kParsePadding = 8;
-
-// A field's value as a cell holds it: below 0 becomes 0, above 255 becomes 255.
-constexpr std::uint8_t ClampToCell(std::int32_t value) noexcept {
-  return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
-}
 
 // How ParseCellValues finds the separators and digits of 64 bytes at a time: with portable
 // 64-bit word arithmetic, or with the processor's AVX2 vector instructions.
@@ -26,7 +23,7 @@ struct ParsedRun {
   bool whole = false;      // the whole text was parsed and no field was refused
 };
 
-// Parses the fields of [begin, end) into clamped cell values at out, exactly as FieldScanner
+// Parses the fields of [begin, end) into the codec's values at out, exactly as its FieldScanner
 // reads them, stopping at the first refused field. The text must start where FieldScanner may
 // start (the start of the values, or right after a comma or line end). endsText says the text
 // ends at end, which then closes a last field; otherwise end must follow a separator.
@@ -37,7 +34,8 @@ struct ParsedRun {
 // through FieldScanner one field at a time. out needs room for (end - begin) / 2 + 1 values,
 // and kParsePadding bytes after end must be readable. The classifier must be one the
 // processor supports; it changes only the speed.
-ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText, std::uint8_t* out,
-                          ByteClassifier classifier);
+template <class Codec>
+ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText,
+                          typename Codec::Value* out, ByteClassifier classifier);
 
 }  // namespace voxloom

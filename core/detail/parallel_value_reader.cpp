@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -11,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/detail/cell_sinks.h"
 #include "core/detail/fast_field_parser.h"
 #include "core/detail/field_scanner.h"
 #include "core/detail/positioned_read.h"
@@ -31,9 +31,10 @@ std::optional<std::size_t> AfterSeparator(const char* text, std::size_t from, st
 }
 
 // One thread's memory: a chunk's text with its margins, and the values parsed from it.
+template <class Value>
 struct ChunkBuffers {
   std::unique_ptr<char[]> text;
-  std::unique_ptr<std::uint8_t[]> values;
+  std::unique_ptr<Value[]> values;
 };
 
 // A chunk as its thread found it.
@@ -42,14 +43,17 @@ struct ParsedChunk {
   std::uint64_t endOffset = 0;  // where the next chunk starts
 };
 
+template <class Codec, class Sink>
 class ChunkedRead {
  public:
-  ChunkedRead(std::FILE* file, std::uint64_t begin, std::uint64_t fileSize,
-              std::span<std::uint8_t> cells, std::size_t chunkSize, const ReadProgress& progress)
+  using Buffers = ChunkBuffers<typename Codec::Value>;
+
+  ChunkedRead(std::FILE* file, std::uint64_t begin, std::uint64_t fileSize, Sink& sink,
+              std::size_t chunkSize, const ReadProgress& progress)
       : file_(file),
         begin_(begin),
         fileSize_(fileSize),
-        cells_(cells),
+        sink_(sink),
         chunkSize_(chunkSize),
         progress_(progress),
         cutSearch_(std::min(kCutSearch, chunkSize)),
@@ -64,12 +68,12 @@ class ChunkedRead {
   // The most chunks ever read at once: as many as it takes, at their densest, to hold every
   // cell (see IsNeeded), and no more than there are.
   std::size_t ChunksNeededAtMost() const noexcept {
-    return std::min(chunkCount_, (cells_.size() + ValueBufferSize() - 1) / ValueBufferSize());
+    return std::min(chunkCount_, (sink_.Size() + ValueBufferSize() - 1) / ValueBufferSize());
   }
 
   // Takes chunks in order until none is left or the read stops; safe on any thread.
   // A failing mutex is beyond repair here, so its exception ends the program.
-  void Work(ChunkBuffers& buffers) noexcept {
+  void Work(Buffers& buffers) noexcept {
     for (;;) {
       std::size_t chunk = 0;
       {
@@ -91,7 +95,7 @@ class ChunkedRead {
   // field is thus never read, short of the rest of the chunk it ends in. Needs the lock.
   bool IsNeeded(std::size_t chunk) const noexcept {
     const std::size_t pending = chunk - committedChunks_;
-    return pending * ValueBufferSize() < cells_.size() - cellsStored_;
+    return pending * ValueBufferSize() < sink_.Size() - cellsStored_;
   }
 
   std::uint64_t NominalStart(std::size_t chunk) const noexcept {
@@ -101,7 +105,7 @@ class ChunkedRead {
   // Reads the chunk from the byte before its nominal start (a separator there, as at the
   // very first chunk, puts the cut on the nominal start) to past its nominal end, where the
   // next chunk's thread finds the same cut in the same bytes.
-  ParsedChunk Parse(std::size_t chunk, ChunkBuffers& buffers) const noexcept {
+  ParsedChunk Parse(std::size_t chunk, Buffers& buffers) const noexcept {
     const bool last = chunk + 1 == chunkCount_;
     const std::uint64_t from = NominalStart(chunk) - 1;
     const std::uint64_t to =
@@ -117,19 +121,19 @@ class ChunkedRead {
     if (!last) end = AfterSeparator(text, chunkSize_, size);
     if (!start || !end) return parsed;
     parsed.run =
-        ParseCellValues(text + *start, text + *end, last, buffers.values.get(), classifier_);
+        ParseCellValues<Codec>(text + *start, text + *end, last, buffers.values.get(), classifier_);
     parsed.endOffset = from + *end;
     return parsed;
   }
 
   // Waits for the chunks before this one, then stores its values or stops the read. Returns
   // whether the read goes on.
-  bool Commit(std::size_t chunk, const ParsedChunk& parsed, const ChunkBuffers& buffers) noexcept {
+  bool Commit(std::size_t chunk, const ParsedChunk& parsed, const Buffers& buffers) noexcept {
     std::unique_lock lock(mutex_);
     turn_.wait(lock, [&] { return committedChunks_ == chunk || stopped_; });
     if (stopped_) return false;
     const std::size_t first = cellsStored_;
-    const std::size_t needed = cells_.size() - first;
+    const std::size_t needed = sink_.Size() - first;
     std::size_t count = 0;
     if (parsed.run.values >= needed) {
       count = needed;
@@ -148,15 +152,15 @@ class ChunkedRead {
     const bool goesOn = !stopped_;
     lock.unlock();
     turn_.notify_all();
-    // The cells of later chunks lie beyond these, so the copy needs no lock.
-    std::memcpy(cells_.data() + first, buffers.values.get(), count);
+    // The cells of later chunks lie beyond these, so the store needs no lock.
+    sink_.Store(first, buffers.values.get(), count);
     return goesOn;
   }
 
   std::FILE* const file_;
   const std::uint64_t begin_;
   const std::uint64_t fileSize_;
-  const std::span<std::uint8_t> cells_;
+  Sink& sink_;
   const std::size_t chunkSize_;
   const ReadProgress& progress_;
   const std::size_t cutSearch_;
@@ -179,15 +183,17 @@ unsigned ThreadCount(unsigned wanted, std::size_t chunksAtOnce) noexcept {
 
 }  // namespace
 
+template <class Codec, class Sink>
 ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
-                                          std::uint64_t fileSize, std::span<std::uint8_t> cells,
+                                          std::uint64_t fileSize, Sink& sink,
                                           const ParallelReadSettings& settings) noexcept {
-  if (begin == 0 || begin >= fileSize || cells.empty()) return {0, begin};
-  ChunkedRead read(file, begin, fileSize, cells,
-                   std::clamp<std::size_t>(settings.chunkSize, 1, kMaxChunkSize), settings.progress);
+  if (begin == 0 || begin >= fileSize || sink.Size() == 0) return {0, begin};
+  using Read = ChunkedRead<Codec, Sink>;
+  Read read(file, begin, fileSize, sink,
+            std::clamp<std::size_t>(settings.chunkSize, 1, kMaxChunkSize), settings.progress);
   const unsigned threads = ThreadCount(settings.threads, read.ChunksNeededAtMost());
 
-  std::vector<ChunkBuffers> buffers;
+  std::vector<typename Read::Buffers> buffers;
   std::vector<std::thread> helpers;
   try {
     buffers.resize(threads);
@@ -195,9 +201,9 @@ ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
   } catch (const std::bad_alloc&) {
     return {0, begin};
   }
-  for (ChunkBuffers& own : buffers) {
+  for (typename Read::Buffers& own : buffers) {
     own.text.reset(new (std::nothrow) char[read.TextBufferSize()]());
-    own.values.reset(new (std::nothrow) std::uint8_t[read.ValueBufferSize()]);
+    own.values.reset(new (std::nothrow) typename Codec::Value[read.ValueBufferSize()]);
     if (!own.text || !own.values) return {0, begin};
   }
 
@@ -213,5 +219,18 @@ ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
   for (std::thread& helper : helpers) helper.join();
   return read.Progress();
 }
+
+// Every codec and sink the readers combine.
+#define VOXLOOM_PARALLEL_READ(Codec, Sink)                                                 \
+  template ParallelReadProgress ReadValuesInParallel<Codec, Sink>(                          \
+      std::FILE*, std::uint64_t, std::uint64_t, Sink&, const ParallelReadSettings&) noexcept;
+VOXLOOM_PARALLEL_READ(WholeCells<std::uint8_t>, GridSink<std::uint8_t>)
+VOXLOOM_PARALLEL_READ(WholeCells<std::uint16_t>, GridSink<std::uint16_t>)
+VOXLOOM_PARALLEL_READ(WholeCells<std::uint32_t>, GridSink<std::uint32_t>)
+VOXLOOM_PARALLEL_READ(RealValues, MappedGridSink<std::uint8_t>)
+VOXLOOM_PARALLEL_READ(RealValues, MappedGridSink<std::uint16_t>)
+VOXLOOM_PARALLEL_READ(RealValues, MappedGridSink<std::uint32_t>)
+VOXLOOM_PARALLEL_READ(RealValues, RangeSink)
+#undef VOXLOOM_PARALLEL_READ
 
 }  // namespace voxloom

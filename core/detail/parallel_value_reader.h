@@ -3,36 +3,36 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <span>
 
 #include "core/parallel_read_settings.h"
 
 namespace voxloom {
 
-// How far ReadValuesInParallel filled the cells.
+// How far ReadValuesInParallel filled the sink.
 struct ParallelReadProgress {
-  std::size_t cellsStored = 0;  // the leading cells that hold their values
+  std::size_t cellsStored = 0;  // the leading cells whose values were stored
   // Where the text of the next cell's field may start, right after a separator: the place
   // to go on from with FieldScanner when not every cell was stored.
   std::uint64_t resumeOffset = 0;
 };
 
-// Fills cells front to back from the value fields of file, which start at offset begin (right
-// after a separator) and run to fileSize, with several threads at once. The text is cut into
-// chunks at separators; each thread reads a chunk by positioned reads, parses it with
-// ParseCellValues and, once the chunks before it are counted, copies its values to their
-// cells.
+// Fills the cells of sink (see cell_sinks.h) front to back from the value fields of file, read
+// with Codec (see cell_codec.h), which start at offset begin (right after a separator) and run
+// to fileSize, with several threads at once. The text is cut into chunks at separators; each
+// thread reads a chunk by positioned reads, parses it with ParseCellValues and, once the chunks
+// before it are counted, stores its values in the sink.
 //
-// It stores only what FieldScanner would store, and stops short at the first chunk that does
-// not parse cleanly before the last cell (a refused field, a cut that finds no separator
-// near its place, a read error, the end of the text), so that going on from resumeOffset with FieldScanner gives the
-// sequential outcome exactly, the failure's place and reason included. Nothing after the last
-// cell's field is judged, and a chunk is only read while the chunks before it cannot hold every
-// cell, so the text after that field is read only to the end of its chunk. Threads are started
-// and joined inside the call; when none can be started, the calling thread does all the work.
-// Never throws.
+// It stores only what the codec's FieldScanner would store, and stops short at the first chunk
+// that does not parse cleanly before the last cell (a refused field, a cut that finds no
+// separator near its place, a read error, the end of the text), so that going on from
+// resumeOffset with that FieldScanner gives the sequential outcome exactly, the failure's place
+// and reason included. Nothing after the last cell's field is judged, and a chunk is only read
+// while the chunks before it cannot hold every cell, so the text after that field is read only
+// to the end of its chunk. Threads are started and joined inside the call; when none can be
+// started, the calling thread does all the work. Never throws.
+template <class Codec, class Sink>
 ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
-                                          std::uint64_t fileSize, std::span<std::uint8_t> cells,
+                                          std::uint64_t fileSize, Sink& sink,
                                           const ParallelReadSettings& settings) noexcept;
 
 }  // namespace voxloom
