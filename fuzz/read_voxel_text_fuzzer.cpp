@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the reader the way a file reaches it (written to disk, then read),
 // once on one thread and once split into tiny chunks over several, and traps on any difference
-// between the two; then saves what was loaded, so the writer sees every input too.
+// between the two; then saves what was loaded, so the writer sees every input too. The same
+// is done for the reading of real values through a range into deeper cells, and for the
+// finding of their range.
 
 #include <algorithm>
 #include <cstddef>
@@ -10,6 +12,8 @@
 #include <random>
 #include <string>
 
+#include "core/deep_df3_writer.h"
+#include "core/deep_text_reader.h"
 #include "core/df3_writer.h"
 #include "core/voxel_text_reader.h"
 
@@ -17,6 +21,10 @@ namespace {
 
 using voxloom::LoadResult;
 using voxloom::ParallelReadSettings;
+using voxloom::DeepVolume;
+using voxloom::Df3Depth;
+using voxloom::MappedLoadResult;
+using voxloom::RangeResult;
 using voxloom::VoxelVolume;
 
 // Keeps the fuzzer's memory small: sizes beyond it fail the way an allocation failure does.
@@ -47,6 +55,49 @@ bool SameOutcome(const LoadResult& a, const VoxelVolume& volumeA, const LoadResu
          std::equal(cellsA.begin(), cellsA.end(), cellsB.begin(), cellsB.end());
 }
 
+bool SameOutcome(const MappedLoadResult& a, const DeepVolume& volumeA, const MappedLoadResult& b,
+                 const DeepVolume& volumeB) {
+  if (a.load.ok != b.load.ok || a.load.Describe() != b.load.Describe() ||
+      a.clampedCells != b.clampedCells || volumeA.CellCount() != volumeB.CellCount()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < volumeA.CellCount(); ++i) {
+    if (volumeA.CellValue(i) != volumeB.CellValue(i)) return false;
+  }
+  return true;
+}
+
+// The real-valued reads: through a range taken from the input into cells of a depth taken
+// from it, and the finding of the range, each on one thread and split.
+void CompareRealReads(const std::uint8_t* data, std::size_t size,
+                      const ParallelReadSettings& split) {
+  const Df3Depth depths[] = {Df3Depth::k8, Df3Depth::k16, Df3Depth::k32};
+  const Df3Depth depth = depths[size == 0 ? 0 : data[0] % 3];
+  const voxloom::ValueRange range{-1.5, size < 2 ? 1.0 : 0.25 * data[1]};
+
+  DeepVolume volume(depth, kFuzzCellLimit);
+  const MappedLoadResult mapped =
+      voxloom::ReadVoxelText(InputPath(), volume, range, ParallelReadSettings::OneThread());
+  if (mapped.load.ok != mapped.load.reason.empty()) __builtin_trap();
+  DeepVolume splitVolume(depth, kFuzzCellLimit);
+  const MappedLoadResult splitMapped = voxloom::ReadVoxelText(InputPath(), splitVolume, range, split);
+  if (!SameOutcome(mapped, volume, splitMapped, splitVolume)) __builtin_trap();
+
+  const RangeResult found = voxloom::FindValueRange(InputPath(), ParallelReadSettings::OneThread());
+  const RangeResult splitFound = voxloom::FindValueRange(InputPath(), split);
+  if (found.load.Describe() != splitFound.load.Describe() ||
+      found.range.min != splitFound.range.min || found.range.max != splitFound.range.max) {
+    __builtin_trap();
+  }
+  // A text whose range was found is read through a range as well, short of a grid too large.
+  if (found.load.ok && found.range.min > found.range.max) __builtin_trap();
+  if (found.load.ok && !mapped.load.ok && mapped.load.failure != voxloom::LoadFailure::kNoMemory) {
+    __builtin_trap();
+  }
+
+  if (mapped.load.ok) voxloom::WriteDf3("/dev/null", volume);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -68,5 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!SameOutcome(result, volume, splitResult, splitVolume)) __builtin_trap();
 
   voxloom::WriteDf3("/dev/null", volume);
+
+  CompareRealReads(data, size, split);
   return 0;
 }
