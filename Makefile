@@ -2,7 +2,8 @@
 # the build needs when they are missing, then build through the CMake presets.
 
 PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libfast-float-dev \
-  povray xvfb xauth xdotool openbox desktop-file-utils appstream lintian dpkg-dev
+  povray xvfb xauth xdotool openbox desktop-file-utils appstream lintian dpkg-dev \
+  libcli11-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: all deps build run screenshot test bench package

@@ -4,7 +4,6 @@
 // is done for the reading of real values through a range into deeper cells, and for the
 // finding of their range.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,16 +15,15 @@
 #include "core/deep_text_reader.h"
 #include "core/df3_writer.h"
 #include "core/voxel_text_reader.h"
+#include "tests/support/read_outcome.h"
 
 namespace {
 
-using voxloom::LoadResult;
-using voxloom::ParallelReadSettings;
 using voxloom::DeepVolume;
 using voxloom::Df3Depth;
 using voxloom::MappedLoadResult;
+using voxloom::ParallelReadSettings;
 using voxloom::RangeResult;
-using voxloom::VoxelVolume;
 
 // Keeps the fuzzer's memory small: sizes beyond it fail the way an allocation failure does.
 constexpr std::size_t kFuzzCellLimit = std::size_t{1} << 22;
@@ -43,16 +41,6 @@ struct ScratchFile {
 const std::filesystem::path& InputPath() {
   static const ScratchFile file;
   return file.path;
-}
-
-bool SameOutcome(const LoadResult& a, const VoxelVolume& volumeA, const LoadResult& b,
-                 const VoxelVolume& volumeB) {
-  const auto cellsA = volumeA.VoxelData();
-  const auto cellsB = volumeB.VoxelData();
-  return a.ok == b.ok && a.dimensionsRead == b.dimensionsRead && a.line == b.line &&
-         a.column == b.column && a.reason == b.reason && volumeA.XDim() == volumeB.XDim() &&
-         volumeA.YDim() == volumeB.YDim() && volumeA.ZDim() == volumeB.ZDim() &&
-         std::equal(cellsA.begin(), cellsA.end(), cellsB.begin(), cellsB.end());
 }
 
 bool SameOutcome(const MappedLoadResult& a, const DeepVolume& volumeA, const MappedLoadResult& b,
@@ -80,7 +68,8 @@ void CompareRealReads(const std::uint8_t* data, std::size_t size,
       voxloom::ReadVoxelText(InputPath(), volume, range, ParallelReadSettings::OneThread());
   if (mapped.load.ok != mapped.load.reason.empty()) __builtin_trap();
   DeepVolume splitVolume(depth, kFuzzCellLimit);
-  const MappedLoadResult splitMapped = voxloom::ReadVoxelText(InputPath(), splitVolume, range, split);
+  const MappedLoadResult splitMapped =
+      voxloom::ReadVoxelText(InputPath(), splitVolume, range, split);
   if (!SameOutcome(mapped, volume, splitMapped, splitVolume)) __builtin_trap();
 
   const RangeResult found = voxloom::FindValueRange(InputPath(), ParallelReadSettings::OneThread());
@@ -106,20 +95,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
   if (std::fclose(file) != 0 || !written) return 0;
 
-  VoxelVolume volume(kFuzzCellLimit);
-  const LoadResult result = voxloom::ReadVoxelText(InputPath(), volume, ParallelReadSettings::OneThread());
+  const auto single = voxloom::test::ReadWith(InputPath(), ParallelReadSettings::OneThread(),
+                                              kFuzzCellLimit);
   // A failure must always say why, and success never carries a reason.
-  if (result.ok != result.reason.empty()) __builtin_trap();
+  if (single.result.ok != single.result.reason.empty()) __builtin_trap();
 
   // Chunk sizes from 1 byte up, taken from the input so that the fuzzer explores the cuts.
   const std::size_t chunkSize = 1 + (size == 0 ? 0u : data[size - 1] % 97u);
-  const auto split = ParallelReadSettings::Split(chunkSize, 3);
-  VoxelVolume splitVolume(kFuzzCellLimit);
-  const LoadResult splitResult = voxloom::ReadVoxelText(InputPath(), splitVolume, split);
-  if (!SameOutcome(result, volume, splitResult, splitVolume)) __builtin_trap();
+  const auto splitSettings = ParallelReadSettings::Split(chunkSize, 3);
+  const auto split = voxloom::test::ReadWith(InputPath(), splitSettings, kFuzzCellLimit);
+  if (!voxloom::test::OutcomeDifference(split, single).empty()) __builtin_trap();
 
-  voxloom::WriteDf3("/dev/null", volume);
+  voxloom::WriteDf3("/dev/null", single.volume);
 
-  CompareRealReads(data, size, split);
+  CompareRealReads(data, size, splitSettings);
   return 0;
 }

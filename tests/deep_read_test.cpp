@@ -10,8 +10,9 @@
 
 #include "core/deep_df3_writer.h"
 #include "core/deep_text_reader.h"
-#include "tests/read_cases.h"
-#include "tests/test_files.h"
+#include "tests/support/example_volume.h"
+#include "tests/support/read_cases.h"
+#include "tests/support/test_files.h"
 
 namespace voxloom {
 namespace {
@@ -37,8 +38,8 @@ struct DeepCase {
 void PrintTo(const DeepCase& c, std::ostream* out) { *out << c.name; }
 
 const DeepCase kDeepCases[] = {
-    {"ExampleAt16Bits", testing::kExample, Df3Depth::k16, std::nullopt,
-     Values(testing::kExampleCells.begin(), testing::kExampleCells.end()), 0, ""},
+    {"ExampleAt16Bits", test::kExampleText, Df3Depth::k16, std::nullopt,
+     Values(test::kExampleCells.begin(), test::kExampleCells.end()), 0, ""},
     {"WholeNumbersClampTo16Bits", "4,1,1\n-5,65535,65536,2147483647", Df3Depth::k16,
      std::nullopt, {0, 65535, 65535, 65535}, 0, ""},
     {"WholeNumbersClampTo32Bits", "4,1,1\n-2147483648,65536,2147483647,0007", Df3Depth::k32,
@@ -80,7 +81,7 @@ class DeepRead : public ::testing::TestWithParam<DeepCase> {};
 
 TEST_P(DeepRead, GivesTheCellsOrSaysWhereAndWhy) {
   const DeepCase& c = GetParam();
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   const auto path = folder.Write("in.txt", c.text);
   for (const auto& settings :
        {ParallelReadSettings::OneThread(), ParallelReadSettings::Split(3, 4)}) {
@@ -107,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeepRead, ::testing::ValuesIn(kDeepCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeepRead, TakesTheSameCellsAsTheWindowAtEightBits) {
-  const testing::TemporaryFolder folder;
-  for (const auto& c : testing::kReadCases) {
+  const test::TemporaryFolder folder;
+  for (const auto& c : test::kReadCases) {
     const auto path = folder.Write("in.txt", c.text);
     VoxelVolume window;
     DeepVolume deep(Df3Depth::k8);
@@ -122,7 +123,7 @@ TEST(DeepRead, TakesTheSameCellsAsTheWindowAtEightBits) {
 }
 
 TEST(DeepRead, KeepsARealFieldThatStraddlesTwoReadBuffers) {
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   // Fields of 12 bytes from offset 8 on: some field crosses every megabyte boundary.
   const std::size_t count = 200000;
   std::string text = "200000,1,1\n";
@@ -137,7 +138,7 @@ TEST(DeepRead, KeepsARealFieldThatStraddlesTwoReadBuffers) {
 }
 
 TEST(FindValueRange, GivesTheSmallestAndLargestValueOfTheCellsOnly) {
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   const struct {
     std::string text;
     ValueRange range;
@@ -174,38 +175,38 @@ TEST(DeepVolume, RefusesSizesItCannotHoldAndStaysAsItWas) {
 
 // The example's cells at 16 and 32 bits: the same header, then each value big-endian.
 TEST(DeepDf3Writer, WritesTwoOrFourBytesACellMostSignificantFirst) {
-  const testing::TemporaryFolder folder;
-  const auto text = folder.Write("in.txt", testing::kExample);
+  const test::TemporaryFolder folder;
+  const auto text = folder.Write("in.txt", test::kExampleText);
   for (const Df3Depth depth : {Df3Depth::k8, Df3Depth::k16, Df3Depth::k32}) {
     DeepVolume volume(depth);
     ASSERT_TRUE(ReadVoxelText(text, volume).ok);
     const auto out = folder.Path() / "out.df3";
     ASSERT_TRUE(WriteDf3(out, volume).ok);
     std::vector<std::uint8_t> expected = {0, 4, 0, 3, 0, 2};
-    for (const std::uint8_t cell : testing::kExampleCells) {
+    for (const std::uint8_t cell : test::kExampleCells) {
       expected.insert(expected.end(), BytesPerCell(depth) - 1, 0);
       expected.push_back(cell);
     }
-    EXPECT_EQ(testing::ReadBytes(out), expected) << static_cast<int>(depth);
+    EXPECT_EQ(test::ReadBytes(out), expected) << static_cast<int>(depth);
   }
   DeepVolume wide(Df3Depth::k32);
   ASSERT_TRUE(wide.Resize(1, 1, 2));
   wide.MutableCells<std::uint32_t>()[0] = 0x01020304;
   wide.MutableCells<std::uint32_t>()[1] = 0xFFFEFDFC;
   ASSERT_TRUE(WriteDf3(folder.Path() / "wide.df3", wide).ok);
-  EXPECT_EQ(testing::ReadBytes(folder.Path() / "wide.df3"),
+  EXPECT_EQ(test::ReadBytes(folder.Path() / "wide.df3"),
             (std::vector<std::uint8_t>{0, 1, 0, 1, 0, 2, 1, 2, 3, 4, 0xFF, 0xFE, 0xFD, 0xFC}));
 }
 
 TEST(DeepDf3Writer, RefusesASizeAbove65535AndLeavesTheTargetAlone) {
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   const auto out = folder.Write("out.df3", "old");
   DeepVolume volume(Df3Depth::k16);
   ASSERT_TRUE(volume.Resize(65536, 1, 1));
   const SaveResult saved = WriteDf3(out, volume);
   EXPECT_FALSE(saved.ok);
   EXPECT_EQ(saved.failure, SaveFailure::kSizeOutOfRange);
-  EXPECT_EQ(testing::ReadText(out), "old");
+  EXPECT_EQ(test::ReadText(out), "old");
   EXPECT_EQ(WriteDf3("/dev/full", volume).failure, SaveFailure::kSizeOutOfRange);
   DeepVolume small(Df3Depth::k16);
   ASSERT_TRUE(small.Resize(2, 1, 1));

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_files.h"
+#include "tests/support/example_volume.h"
+#include "tests/support/test_files.h"
 
 namespace voxloom {
 namespace {
@@ -14,16 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-// The example volume of the input format description: 4 x 3 x 2 cells.
-VoxelVolume ExampleVolume() {
-  VoxelVolume volume;
-  volume.SetDims(4, 3, 2);
-  EXPECT_TRUE(volume.Resize(4, 3, 2));
-  const std::uint8_t cells[] = {0, 100, 100, 0, 50, 255, 255, 50, 0, 100, 100, 0,
-                                0, 50,  50,  0, 25, 100, 100, 25, 0, 25,  25,  0};
-  std::copy(std::begin(cells), std::end(cells), volume.MutableVoxelData().begin());
-  return volume;
-}
+using test::ExampleVolume;
 
 std::vector<std::string> FolderListing(const fs::path& folder) {
   std::vector<std::string> names;
@@ -35,11 +27,10 @@ std::vector<std::string> FolderListing(const fs::path& folder) {
 }
 
 TEST(WriteDf3, ExampleGivesHeaderAndCellsInOrder) {
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   ASSERT_TRUE(WriteDf3(folder.Path() / "cloud.df3", ExampleVolume()).ok);
-  EXPECT_EQ(testing::ReadBytes(folder.Path() / "cloud.df3"),
-            (Bytes{0, 4, 0, 3, 0, 2, 0, 100, 100, 0, 50, 255, 255, 50, 0, 100, 100, 0,
-                   0, 50, 50, 0, 25, 100, 100, 25, 0, 25, 25, 0}));
+  EXPECT_EQ(test::ReadBytes(folder.Path() / "cloud.df3"),
+            test::kExampleDf3);
   EXPECT_EQ(FolderListing(folder.Path()), std::vector<std::string>{"cloud.df3"});
 }
 
@@ -56,11 +47,11 @@ class HeaderOnly : public ::testing::TestWithParam<HeaderOnlyCase> {};
 
 TEST_P(HeaderOnly, AZeroSizeWritesTheHeaderAlone) {
   const auto& c = GetParam();
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   VoxelVolume volume;  // the start-up one-cell grid, whatever the sizes say
   volume.SetDims(c.x, c.y, c.z);
   ASSERT_TRUE(WriteDf3(folder.Path() / "out.df3", volume).ok);
-  EXPECT_EQ(testing::ReadBytes(folder.Path() / "out.df3"), c.file);
+  EXPECT_EQ(test::ReadBytes(folder.Path() / "out.df3"), c.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HeaderOnly,
@@ -84,11 +75,11 @@ TEST_P(Unwritable, FailsAndLeavesTheTargetAsItWas) {
   const auto [x, y, z] = GetParam();
   VoxelVolume volume = ExampleVolume();
   volume.SetDims(x, y, z);
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   EXPECT_FALSE(WriteDf3(folder.Path() / "new.df3", volume).ok);
   const fs::path existing = folder.Write("old.df3", "precious");
   EXPECT_FALSE(WriteDf3(existing, volume).ok);
-  EXPECT_EQ(testing::ReadBytes(existing), (Bytes{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+  EXPECT_EQ(test::ReadBytes(existing), (Bytes{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
   EXPECT_EQ(FolderListing(folder.Path()), std::vector<std::string>{"old.df3"});
 }
 
@@ -100,45 +91,45 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Unwritable,
 TEST(WriteDf3, GridLargerThanTheSizesWritesTheDeclaredCells) {
   VoxelVolume volume = ExampleVolume();
   volume.SetDims(2, 2, 2);
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   ASSERT_TRUE(WriteDf3(folder.Path() / "part.df3", volume).ok);
-  EXPECT_EQ(testing::ReadBytes(folder.Path() / "part.df3"),
+  EXPECT_EQ(test::ReadBytes(folder.Path() / "part.df3"),
             (Bytes{0, 2, 0, 2, 0, 2, 0, 100, 50, 255, 0, 50, 25, 100}));
 }
 
 TEST(WriteDf3, ReplacesALongerFileCompletely) {
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   const fs::path target = folder.Write("out.df3", std::string(100, 'x'));
   VoxelVolume volume;
   volume.SetDims(1, 1, 1);
   ASSERT_TRUE(volume.SetCell(0, 0, 0, 9));
   ASSERT_TRUE(WriteDf3(target, volume).ok);
-  EXPECT_EQ(testing::ReadBytes(target), (Bytes{0, 1, 0, 1, 0, 1, 9}));
+  EXPECT_EQ(test::ReadBytes(target), (Bytes{0, 1, 0, 1, 0, 1, 9}));
 }
 
 TEST(WriteDf3, KeepsThePermissionBitsOfAReplacedFile) {
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   const fs::path target = folder.Write("out.df3", "old");
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   ASSERT_TRUE(WriteDf3(target, ExampleVolume()).ok);
   EXPECT_EQ(fs::status(target).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(testing::ReadBytes(target).size(), 30u);
+  EXPECT_EQ(test::ReadBytes(target).size(), 30u);
 }
 
 TEST(WriteDf3, SavingThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   fs::create_directory(folder.Path() / "real");
   const fs::path linked = folder.Write("real/cloud.df3", "old");
   fs::create_symlink("real/cloud.df3", folder.Path() / "link.df3");
   ASSERT_TRUE(WriteDf3(folder.Path() / "link.df3", ExampleVolume()).ok);
   EXPECT_TRUE(fs::is_symlink(folder.Path() / "link.df3"));
-  EXPECT_EQ(testing::ReadBytes(linked).size(), 30u);
+  EXPECT_EQ(test::ReadBytes(linked).size(), 30u);
   EXPECT_EQ(FolderListing(folder.Path() / "real"), std::vector<std::string>{"cloud.df3"});
 }
 
 TEST(WriteDf3, UnwritablePlacesFailAndLeaveNothingBehind) {
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   fs::create_directory(folder.Path() / "sub");
   EXPECT_FALSE(WriteDf3(folder.Path() / "sub", ExampleVolume()).ok);
   EXPECT_FALSE(WriteDf3(folder.Path() / "missing" / "out.df3", ExampleVolume()).ok);

@@ -7,8 +7,9 @@
 
 #include "core/deep_text_reader.h"
 #include "core/voxel_text_reader.h"
-#include "tests/read_cases.h"
-#include "tests/test_files.h"
+#include "tests/support/read_cases.h"
+#include "tests/support/read_outcome.h"
+#include "tests/support/test_files.h"
 
 namespace voxloom {
 namespace {
@@ -21,29 +22,12 @@ constexpr std::size_t kCellLimit = std::size_t{1} << 26;
 
 // What differs between the sequential and the given read of path: empty when nothing does.
 std::string Difference(const std::filesystem::path& path, const ParallelReadSettings& settings) {
-  VoxelVolume expectedVolume(kCellLimit);
-  VoxelVolume volume(kCellLimit);
-  const LoadResult expected = ReadVoxelText(path, expectedVolume, ParallelReadSettings::OneThread());
-  const LoadResult result = ReadVoxelText(path, volume, settings);
-  const std::string where = " (chunks of " + std::to_string(settings.chunkSize) + ", " +
-                            std::to_string(settings.threads) + " threads)";
-  if (result.ok != expected.ok || result.dimensionsRead != expected.dimensionsRead) {
-    return "flags" + where;
-  }
-  if (result.line != expected.line || result.column != expected.column ||
-      result.reason != expected.reason || result.Describe() != expected.Describe()) {
-    return "\"" + result.Describe() + "\" instead of \"" + expected.Describe() + "\"" + where;
-  }
-  if (volume.XDim() != expectedVolume.XDim() || volume.YDim() != expectedVolume.YDim() ||
-      volume.ZDim() != expectedVolume.ZDim()) {
-    return "sizes" + where;
-  }
-  const auto cells = volume.VoxelData();
-  const auto expectedCells = expectedVolume.VoxelData();
-  if (!std::equal(cells.begin(), cells.end(), expectedCells.begin(), expectedCells.end())) {
-    return "cells" + where;
-  }
-  return "";
+  const std::string difference =
+      test::OutcomeDifference(test::ReadWith(path, settings, kCellLimit),
+                              test::ReadWith(path, ParallelReadSettings::OneThread(), kCellLimit));
+  if (difference.empty()) return "";
+  return difference + " (chunks of " + std::to_string(settings.chunkSize) + ", " +
+         std::to_string(settings.threads) + " threads)";
 }
 
 // What a read of path gives in every way other than the window's: whole numbers at 16 and 32
@@ -107,8 +91,8 @@ void ExpectSameAsSequential(const std::filesystem::path& path) {
 }
 
 TEST(ParallelRead, EqualsTheSequentialReadOnTheEdgeCases) {
-  const voxloom::testing::TemporaryFolder folder;
-  for (const auto& c : voxloom::testing::kReadCases) {
+  const voxloom::test::TemporaryFolder folder;
+  for (const auto& c : test::kReadCases) {
     ExpectSameAsSequential(folder.Write(c.name, c.text));
   }
 }
@@ -169,7 +153,7 @@ std::string VolumeText(std::int32_t x, std::int32_t y, std::int32_t z, Fault fau
 }
 
 TEST(ParallelRead, EqualsTheSequentialReadOnRandomVolumesWithPlantedFaults) {
-  const voxloom::testing::TemporaryFolder folder;
+  const voxloom::test::TemporaryFolder folder;
   std::mt19937 random(2024);
   for (int i = 0; i < 300; ++i) {
     const auto fault = static_cast<Fault>(i % 4);
@@ -184,7 +168,7 @@ TEST(ParallelRead, EqualsTheSequentialReadOnRandomVolumesWithPlantedFaults) {
 }
 
 TEST(ParallelRead, DeepReadsEqualTheSequentialReadOnRandomRealVolumesWithPlantedFaults) {
-  const voxloom::testing::TemporaryFolder folder;
+  const voxloom::test::TemporaryFolder folder;
   std::mt19937 random(99);
   for (int i = 0; i < 200; ++i) {
     const auto fault = static_cast<Fault>(i % 4);
@@ -200,7 +184,7 @@ TEST(ParallelRead, DeepReadsEqualTheSequentialReadOnRandomRealVolumesWithPlanted
 
 // Large enough for the default settings to take the parallel path, with chunks of their size.
 TEST(ParallelRead, EqualsTheSequentialReadOnLargeVolumesWithTheDefaultSettings) {
-  const voxloom::testing::TemporaryFolder folder;
+  const voxloom::test::TemporaryFolder folder;
   std::mt19937 random(7);
   for (const Fault fault :
        {Fault::kNone, Fault::kBadField, Fault::kCutShort, Fault::kJunkAfterTheLastValue}) {

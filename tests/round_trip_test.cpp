@@ -7,7 +7,7 @@
 
 #include "core/df3_writer.h"
 #include "core/voxel_text_reader.h"
-#include "tests/test_files.h"
+#include "tests/support/test_files.h"
 
 namespace voxloom {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 // Random small volumes, with values well outside 0..255, written as text in the customary
 // layout, read back and saved: the df3 holds the header and the clamped values.
 TEST(RoundTrip, TextToDf3KeepsEveryCellClamped) {
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   for (unsigned seed = 1; seed <= 200; ++seed) {
     std::mt19937 random(seed);
     const int x = 1 + static_cast<int>(random() % 9);
@@ -37,7 +37,7 @@ TEST(RoundTrip, TextToDf3KeepsEveryCellClamped) {
     const LoadResult result = ReadVoxelText(folder.Write("in.txt", text), volume);
     ASSERT_TRUE(result.ok) << "seed " << seed << ": " << result.Describe();
     ASSERT_TRUE(WriteDf3(folder.Path() / "out.df3", volume).ok) << "seed " << seed;
-    ASSERT_EQ(testing::ReadBytes(folder.Path() / "out.df3"), expected) << "seed " << seed;
+    ASSERT_EQ(test::ReadBytes(folder.Path() / "out.df3"), expected) << "seed " << seed;
   }
 }
 

@@ -8,23 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "tests/read_cases.h"
-#include "tests/test_files.h"
+#include "tests/support/memory_use.h"
+#include "tests/support/read_cases.h"
+#include "tests/support/test_files.h"
 
 namespace voxloom {
 namespace {
 
-using testing::Cells;
-using testing::Dims;
-using testing::kExample;
-using testing::kExampleCells;
-using testing::ReadCase;
+using test::Cells;
+using test::Dims;
+using test::kExampleText;
+using test::kExampleCells;
+using test::ReadCase;
 
 class ReadVoxelTextCase : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadVoxelTextCase, GivesTheExpectedOutcomeAndVolume) {
   const ReadCase& c = GetParam();
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   VoxelVolume volume;
   const LoadResult result = ReadVoxelText(folder.Write("input.txt", c.text), volume);
 
@@ -36,13 +37,13 @@ TEST_P(ReadVoxelTextCase, GivesTheExpectedOutcomeAndVolume) {
   EXPECT_EQ(Cells(data.begin(), data.end()), c.cells);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ReadVoxelTextCase, ::testing::ValuesIn(testing::kReadCases),
+INSTANTIATE_TEST_SUITE_P(Texts, ReadVoxelTextCase, ::testing::ValuesIn(test::kReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadVoxelText, MissingFileLeavesTheVolumeUnchanged) {
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   VoxelVolume volume;
-  ASSERT_EQ(ReadVoxelText(folder.Write("cloud.txt", kExample), volume).ok, true);
+  ASSERT_EQ(ReadVoxelText(folder.Write("cloud.txt", kExampleText), volume).ok, true);
   const LoadResult result = ReadVoxelText(folder.Path() / "absent.txt", volume);
   EXPECT_FALSE(result.ok);
   EXPECT_FALSE(result.dimensionsRead);
@@ -53,7 +54,7 @@ TEST(ReadVoxelText, MissingFileLeavesTheVolumeUnchanged) {
 }
 
 TEST(ReadVoxelText, DirectoryIsAFailedRead) {
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   VoxelVolume volume;
   const LoadResult result = ReadVoxelText(folder.Path(), volume);
   EXPECT_FALSE(result.ok);
@@ -63,7 +64,7 @@ TEST(ReadVoxelText, DirectoryIsAFailedRead) {
 }
 
 TEST(ReadVoxelText, SizesAreStoredOnlyOnceAllThreeAreRead) {
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   VoxelVolume volume;
   volume.SetDims(7, 8, 9);
   EXPECT_FALSE(ReadVoxelText(folder.Write("short.txt", "4,3"), volume).dimensionsRead);
@@ -71,7 +72,7 @@ TEST(ReadVoxelText, SizesAreStoredOnlyOnceAllThreeAreRead) {
 }
 
 TEST(ReadVoxelText, GridTooLargeKeepsTheSizesAndThePreviousGrid) {
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   VoxelVolume volume(100);
   const LoadResult result = ReadVoxelText(folder.Write("big.txt", "10,10,2\n1"), volume);
   EXPECT_FALSE(result.ok);
@@ -82,12 +83,25 @@ TEST(ReadVoxelText, GridTooLargeKeepsTheSizesAndThePreviousGrid) {
 }
 
 TEST(ReadVoxelText, MistypedHugeSizesFailWithoutTouchingTheirMemory) {
-  const testing::TemporaryFolder folder;
+  const auto [x, y, z, cells] = test::kHugeGrid;
+  const std::string sizes = std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z);
+  const test::TemporaryFolder folder;
+  const auto path = folder.Write("typo.txt", sizes + "\n1\n");
   VoxelVolume volume;
-  const LoadResult result = ReadVoxelText(folder.Write("typo.txt", "40000,40000,10\n1\n"), volume);
+  const std::optional<std::size_t> before = test::ResidentBytes();
+  ASSERT_TRUE(before) << "no /proc/self/statm here";
+  const LoadResult result = ReadVoxelText(path, volume);
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.dimensionsRead);
-  EXPECT_EQ(volume.XDim(), 40000);
+  EXPECT_EQ(volume.XDim(), x);
+  // The grid was made: the read failed at the end of the data, not for want of memory.
+  EXPECT_EQ(result.Describe(),
+            "line 3, column 1: the file ends after 1 of " + std::to_string(cells) + " values");
+  EXPECT_EQ(volume.VoxelData().size(), cells);
+  if (!test::kResidentMemoryShowsLazyGrids) {
+    GTEST_SKIP() << "ThreadSanitizer's calloc writes the whole grid, so its cost shows nothing";
+  }
+  EXPECT_LT(*test::ResidentBytes() - *before, test::kSmallGrowth);
 }
 
 // A text of several read buffers, with blanks and line-end forms that vary field by field, so
@@ -106,7 +120,7 @@ TEST(ReadVoxelText, FieldsStraddlingReadBuffersAreReadWhole) {
   }
   ASSERT_GT(text.size(), std::size_t{3} << 20);
 
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   VoxelVolume volume;
   const LoadResult result = ReadVoxelText(folder.Write("large.txt", text), volume);
   ASSERT_TRUE(result.ok) << result.Describe();
@@ -148,7 +162,7 @@ std::uint64_t BytesReadByThisProcess() {
 }
 
 TEST(ReadVoxelText, WhatFollowsTheLastValueIsNotEvenReadFromDisk) {
-  const testing::TemporaryFolder folder;
+  const test::TemporaryFolder folder;
   const auto path = folder.Write("tail.txt", "1,1,1\n7\n" + std::string(64 << 20, 'x'));
   if (BytesReadByThisProcess() == 0) GTEST_SKIP() << "no per-process read count here";
   VoxelVolume volume;

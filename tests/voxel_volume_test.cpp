@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "tests/support/memory_use.h"
+
 namespace voxloom {
 namespace {
 
@@ -82,12 +84,18 @@ TEST(VoxelVolume, SetDimsStoresAnyValue) {
 }
 
 TEST(VoxelVolume, AHugeGridCostsNothingUntilWritten) {
-  // 16 GB declared: either the allocator refuses it at once or its pages stay untouched.
+  const auto [x, y, z, cells] = test::kHugeGrid;
   VoxelVolume volume;
-  if (volume.Resize(40000, 40000, 10)) {
-    EXPECT_EQ(volume.VoxelData().size(), 16'000'000'000u);
-    EXPECT_TRUE(volume.SetCell(39999, 39999, 9, 1));
+  const std::optional<std::size_t> before = test::ResidentBytes();
+  ASSERT_TRUE(before) << "no /proc/self/statm here";
+  ASSERT_TRUE(volume.Resize(x, y, z));
+  EXPECT_EQ(volume.VoxelData().size(), cells);
+  EXPECT_TRUE(volume.SetCell(x - 1, y - 1, z - 1, 1));
+  EXPECT_EQ(volume.GetCell(x - 1, y - 1, z - 1), std::optional<std::uint8_t>(1));
+  if (!test::kResidentMemoryShowsLazyGrids) {
+    GTEST_SKIP() << "ThreadSanitizer's calloc writes the whole grid, so its cost shows nothing";
   }
+  EXPECT_LT(*test::ResidentBytes() - *before, test::kSmallGrowth);
 }
 
 TEST(CellCount, RefusesNonPositiveSizesAndOverflow) {

@@ -12,30 +12,28 @@
 #include <thread>
 #include <vector>
 
-#include "povray/child_process.h"
-#include "povray/df3_render.h"
-#include "tests/test_files.h"
+#include "tests/povray/df3_render.h"
+#include "tests/support/child_process.h"
+#include "tests/support/example_volume.h"
+#include "tests/support/test_files.h"
 
 namespace voxloom {
 namespace {
 
 using namespace std::chrono_literals;
-using test_support::ChildProcess;
-using test_support::ProcessResult;
-using testing::ReadText;
-using test_support::RunProcess;
+using test::kExampleDf3;
+using test::kExampleText;
+using test::ChildProcess;
+using test::ProcessResult;
+using test::ReadText;
+using test::RunProcess;
 
 constexpr auto kWindowWait = 15s;
 constexpr auto kPoll = 100ms;
 
-constexpr char kExampleText[] =
-    "4,3,2\n0,100,100,0\n50,255,255,50\n0,100,100,0\n0,50,50,0\n25,100,100,25\n0,25,25,0\n";
 // The same cells without the last one: the load fails at the end of the data.
 constexpr char kShortText[] =
     "4,3,2\n0,100,100,0\n50,255,255,50\n0,100,100,0\n0,50,50,0\n25,100,100,25\n0,25,25\n";
-const std::vector<unsigned char> kExampleDf3 = {
-    0, 4, 0, 3, 0, 2,  0, 100, 100, 0, 50, 255, 255, 50, 0, 100, 100, 0,
-    0, 50, 50, 0, 25, 100, 100, 25, 0, 25, 25, 0};
 
 class KeyboardJourney : public ::testing::Test {
  protected:
@@ -170,16 +168,16 @@ class KeyboardJourney : public ::testing::Test {
   }
 
   void ExpectPovrayAccepts(const std::filesystem::path& df3) const {
-    const test_support::RenderOutcome outcome = test_support::RenderDf3(df3, scratch_.Path());
+    const test::RenderOutcome outcome = test::RenderDf3(df3, scratch_.Path());
     EXPECT_EQ(outcome.povray.exitStatus, 0) << outcome.povray.output;
     EXPECT_EQ(outcome.messages.find("Invalid density file size"), std::string::npos);
     ASSERT_TRUE(outcome.image);
-    EXPECT_GT(outcome.image->MeanBrightness(test_support::kBoxLeft, 0, test_support::kBoxRight,
-                                            test_support::kRenderHeight),
+    EXPECT_GT(outcome.image->MeanBrightness(test::kBoxLeft, 0, test::kBoxRight,
+                                            test::kRenderHeight),
               20);
   }
 
-  testing::TemporaryFolder scratch_;
+  test::TemporaryFolder scratch_;
   std::filesystem::path program_;
   std::vector<std::string> environment_;
   // Declared in start order, so that they are killed in the reverse order.

@@ -1,10 +1,10 @@
-#include "povray/df3_render.h"
+#include "tests/povray/df3_render.h"
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 
-namespace voxloom::test_support {
+namespace voxloom::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -90,4 +90,4 @@ RenderOutcome RenderDf3(const std::filesystem::path& df3, const std::filesystem:
   return outcome;
 }
 
-}  // namespace voxloom::test_support
+}  // namespace voxloom::test

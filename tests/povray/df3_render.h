@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "povray/child_process.h"
+#include "tests/support/child_process.h"
 
-namespace voxloom::test_support {
+namespace voxloom::test {
 
 // An 8-bit RGB picture, rows from the top.
 struct Image {
@@ -45,4 +45,4 @@ struct RenderOutcome {
 // orthographic camera, with no display. The scene and picture go to workDir.
 RenderOutcome RenderDf3(const std::filesystem::path& df3, const std::filesystem::path& workDir);
 
-}  // namespace voxloom::test_support
+}  // namespace voxloom::test

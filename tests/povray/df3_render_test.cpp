@@ -13,19 +13,20 @@
 #include "core/df3_writer.h"
 #include "core/voxel_text_reader.h"
 #include "core/voxel_volume.h"
-#include "povray/df3_render.h"
-#include "tests/test_files.h"
+#include "tests/povray/df3_render.h"
+#include "tests/support/example_volume.h"
+#include "tests/support/test_files.h"
 
 namespace voxloom {
 namespace {
 
-using test_support::Image;
-using test_support::kBoxLeft;
-using test_support::kBoxRight;
-using test_support::kRenderHeight;
-using test_support::kRenderWidth;
-using test_support::RenderDf3;
-using test_support::RenderOutcome;
+using test::Image;
+using test::kBoxLeft;
+using test::kBoxRight;
+using test::kRenderHeight;
+using test::kRenderWidth;
+using test::RenderDf3;
+using test::RenderOutcome;
 
 constexpr int kBoxMiddle = (kBoxLeft + kBoxRight) / 2;
 constexpr int kImageMiddle = kRenderHeight / 2;
@@ -43,13 +44,11 @@ class PovrayRender : public ::testing::Test {
     return outcome;
   }
 
-  testing::TemporaryFolder scratch_;
+  test::TemporaryFolder scratch_;
 };
 
 TEST_F(PovrayRender, ShowsTheConvertedExampleInsideTheUnitBoxOnly) {
-  const std::filesystem::path text = scratch_.Path() / "cloud.txt";
-  std::ofstream(text) << "4,3,2\n0,100,100,0\n50,255,255,50\n0,100,100,0\n"
-                         "0,50,50,0\n25,100,100,25\n0,25,25,0\n";
+  const std::filesystem::path text = scratch_.Write("cloud.txt", test::kExampleText);
   VoxelVolume volume;
   ASSERT_TRUE(ReadVoxelText(text, volume).ok);
   ASSERT_TRUE(WriteDf3(Df3Path(), volume).ok);

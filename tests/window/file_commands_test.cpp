@@ -1,20 +1,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
 
-#include "core/voxel_text_reader.h"
-#include "core/voxel_volume.h"
 #include "tests/window/window_test.h"
 
-Q_DECLARE_METATYPE(voxloom::testing::Route)
+Q_DECLARE_METATYPE(voxloom::test::Route)
 
-namespace voxloom::testing {
+namespace voxloom::test {
 
 namespace {
 
@@ -23,12 +20,6 @@ const QString kLoadFailure = QStringLiteral("There was an error in the input fil
 // A 2 x 1 x 1 volume loaded before a failure, so that sizes left alone are told apart from
 // sizes read from the failing file.
 const QByteArray kSmallText = QByteArrayLiteral("2,1,1\n5,6\n");
-
-QString WhereAndWhy(const QString& path) {
-  VoxelVolume scratch;
-  return QString::fromStdString(ReadVoxelText(QFile::encodeName(path).toStdString(), scratch)
-                                    .Describe());
-}
 
 void AddRouteRows(const char* button, const char* action) {
   QTest::newRow("button") << Route::kButton;
@@ -153,23 +144,31 @@ void FileCommandsTest::FailedLoadShowsMessageAndError_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QByteArray>("text");
   QTest::addColumn<QStringList>("sizes");
+  QTest::addColumn<QString>("where");
 
   const QByteArray example = ExampleText();
   QTest::newRow("23 values of 24") << "short.txt" << example.left(example.lastIndexOf(',') + 1)
-                                   << QStringList{"4", "3", "2"};
-  QTest::newRow("size 0") << "flat.txt" << QByteArray("0,3,2\n") << QStringList{"0", "3", "2"};
+                                   << QStringList{"4", "3", "2"}
+                                   << "line 7, column 9: the file ends after 23 of 24 values";
+  QTest::newRow("size 0") << "flat.txt" << QByteArray("0,3,2\n") << QStringList{"0", "3", "2"}
+                          << "line 1, column 1: the size 0 is not positive";
   QTest::newRow("negative size") << "neg.txt" << QByteArray("-1,3,2\n1\n")
-                                 << QStringList{"-1", "3", "2"};
-  QTest::newRow("two sizes only") << "two.txt" << QByteArray("4,3") << QStringList{"2", "1", "1"};
+                                 << QStringList{"-1", "3", "2"}
+                                 << "line 1, column 1: the size -1 is not positive";
+  QTest::newRow("two sizes only") << "two.txt" << QByteArray("4,3") << QStringList{"2", "1", "1"}
+                                  << "line 1, column 4: the file ends after 2 of 3 sizes";
   QTest::newRow("a fraction") << "frac.txt" << QByteArray("1,1,1\n1.5\n")
-                              << QStringList{"1", "1", "1"};
-  QTest::newRow("no such file") << "absent.txt" << QByteArray() << QStringList{"2", "1", "1"};
+                              << QStringList{"1", "1", "1"}
+                              << "line 2, column 1: \"1.5\" is not a whole number";
+  QTest::newRow("no such file") << "absent.txt" << QByteArray() << QStringList{"2", "1", "1"}
+                                << "the file could not be opened: No such file or directory";
 }
 
 void FileCommandsTest::FailedLoadShowsMessageAndError() {
   QFETCH(QString, name);
   QFETCH(QByteArray, text);
   QFETCH(QStringList, sizes);
+  QFETCH(QString, where);
   WriteBytes(ScratchPath("small.txt"), kSmallText);
   LoadThroughMenu(ScratchPath("small.txt"));
   const QString path = ScratchPath(name);
@@ -199,7 +198,7 @@ void FileCommandsTest::FailedLoadShowsMessageAndError() {
   QVERIFY(!message.waitCursor);
 
   QCOMPARE(ShownState(), QStringList{"Error!"} + sizes);
-  QCOMPARE(Label("Label2(3)")->toolTip(), WhereAndWhy(path));
+  QCOMPARE(Label("Label2(3)")->toolTip(), where);
   QVERIFY(!Label("Label2(3)")->toolTip().isEmpty());
   QVERIFY(!Button("Command1(1)")->isEnabled());
   QVERIFY(Action("Savemnu")->isEnabled());
@@ -323,7 +322,7 @@ void FileCommandsTest::FailedOrCancelledSaveIsSilent() {
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
-}  // namespace voxloom::testing
+}  // namespace voxloom::test
 
-QTEST_MAIN(voxloom::testing::FileCommandsTest)
+QTEST_MAIN(voxloom::test::FileCommandsTest)
 #include "file_commands_test.moc"

@@ -10,7 +10,7 @@
 
 #include "tests/window/window_test.h"
 
-namespace voxloom::testing {
+namespace voxloom::test {
 
 // The window as it starts: its controls, menus, focus and fixed size, and how it ends.
 class Form1Test : public WindowTest {
@@ -188,7 +188,7 @@ void Form1Test::EndsAtOnceWithStatusZero() {
   QCOMPARE(QApplication::exec(), 0);
 }
 
-}  // namespace voxloom::testing
+}  // namespace voxloom::test
 
-QTEST_MAIN(voxloom::testing::Form1Test)
+QTEST_MAIN(voxloom::test::Form1Test)
 #include "form1_test.moc"

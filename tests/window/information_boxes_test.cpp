@@ -5,7 +5,7 @@
 #include "tests/window/window_test.h"
 #include "window/message_texts.h"
 
-namespace voxloom::testing {
+namespace voxloom::test {
 
 namespace {
 
@@ -33,9 +33,39 @@ void InformationBoxesTest::BoxShowsItsText_data() {
   QTest::addColumn<QString>("title");
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("firstLine");
-  QTest::newRow("Program Info") << "Splashmnu" << "Voxloom" << ProgramInfoText() << "Voxloom";
-  QTest::newRow("Input file format") << "Infomnu" << "File Input Format" << InputFormatText()
-                                     << "Voxloom File Input Information";
+  QTest::newRow("Program Info") << "Splashmnu" << "Voxloom"
+                                << QString("Voxloom\r"
+                                           "\r"
+                                           "A small program that will write df3 files\r"
+                                           "(POV-Ray media density files) from data\r"
+                                           "contained in a delimited text file.\r"
+                                           "See About...Input file format for more\r"
+                                           "information regarding input specifics.\r"
+                                           "\r")
+                                << "Voxloom";
+  QTest::newRow("Input file format")
+      << "Infomnu" << "File Input Format"
+      << QString("Voxloom File Input Information\r"
+                 "\r"
+                 "Voxloom requires input data from a comma delimited ASCII file.\r"
+                 "The default extention for this file is txt, but any file can be\r"
+                 "opened. The first three numbers in the input file must contain the\r"
+                 "number of bins (referred to as voxels in the POV-Ray documentation)\r"
+                 "for the x, y, and z axes. These dimensions must be positive integers.\r"
+                 "After this, integer data ranging from 0 to 255, in order of\r"
+                 "increasing x, y and z follow. Below is an example of a 4x3x2 input file.\r"
+                 "\r"
+                 "4,3,2\r"
+                 "0,100,100,0\r"
+                 "50,255,255,50\r"
+                 "0,100,100,0\r"
+                 "0,50,50,0\r"
+                 "25,100,100,25\r"
+                 "0,25,25,0\r"
+                 "\r"
+                 "Common errors include not delimiting properly, not including enough\r"
+                 "data, or incorrectly assigning the axis sizes.\r")
+      << "Voxloom File Input Information";
 }
 
 void InformationBoxesTest::BoxShowsItsText() {
@@ -96,7 +126,7 @@ void InformationBoxesTest::ExampleInInputFormatLoads() {
   QCOMPARE(ReadBytes(ScratchPath("example.df3")), ExampleDf3());
 }
 
-}  // namespace voxloom::testing
+}  // namespace voxloom::test
 
-QTEST_MAIN(voxloom::testing::InformationBoxesTest)
+QTEST_MAIN(voxloom::test::InformationBoxesTest)
 #include "information_boxes_test.moc"

@@ -15,7 +15,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
-namespace voxloom::testing {
+#include "tests/support/example_volume.h"
+
+namespace voxloom::test {
 
 namespace {
 
@@ -243,15 +245,12 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
 }
 
 QByteArray ExampleText() {
-  return QByteArrayLiteral(
-      "4,3,2\n0,100,100,0\n50,255,255,50\n0,100,100,0\n0,50,50,0\n25,100,100,25\n0,25,25,0\n");
+  return QByteArray::fromStdString(kExampleText);
 }
 
 QByteArray ExampleDf3() {
-  return QByteArray::fromHex(
-      "000400030002"
-      "00646400" "32ffff32" "00646400"
-      "00323200" "19646419" "00191900");
+  return QByteArray(reinterpret_cast<const char*>(kExampleDf3.data()),
+                    static_cast<qsizetype>(kExampleDf3.size()));
 }
 
-}  // namespace voxloom::testing
+}  // namespace voxloom::test

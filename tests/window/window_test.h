@@ -17,7 +17,7 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
-namespace voxloom::testing {
+namespace voxloom::test {
 
 // Answers the modal dialogs and message boxes a command opens, in the order the test
 // expects them. Commands block in exec(), so a timer polls for the active modal widget and
@@ -131,4 +131,4 @@ void WriteBytes(const QString& path, const QByteArray& bytes);
 QByteArray ExampleText();
 QByteArray ExampleDf3();
 
-}  // namespace voxloom::testing
+}  // namespace voxloom::test

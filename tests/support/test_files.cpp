@@ -1,4 +1,4 @@
-#include "tests/test_files.h"
+#include "tests/support/test_files.h"
 
 #include <stdlib.h>
 
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace voxloom::testing {
+namespace voxloom::test {
 
 TemporaryFolder::TemporaryFolder() {
   std::string name = (std::filesystem::temp_directory_path() / "voxloom-test-XXXXXX").string();
@@ -36,4 +36,4 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
   return {text.begin(), text.end()};
 }
 
-}  // namespace voxloom::testing
+}  // namespace voxloom::test

@@ -1,6 +1,6 @@
-#include "povray/child_process.h"
+#include "tests/support/child_process.h"
 
-#include "tests/test_files.h"
+#include "tests/support/test_files.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace voxloom::test_support {
+namespace voxloom::test {
 namespace {
 
 // The current environment with extraEnv's entries replacing those of the same name.
@@ -119,9 +119,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
   if (std::optional<ChildProcess> child = ChildProcess::Start(argv, outputName, extraEnv)) {
     result.exitStatus = child->WaitForExit(timeout);
   }
-  result.output = testing::ReadText(outputName);
+  result.output = ReadText(outputName);
   std::filesystem::remove(outputName);
   return result;
 }
 
-}  // namespace voxloom::test_support
+}  // namespace voxloom::test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace voxloom::testing {
+namespace voxloom::test {
 
 // A fresh folder for one test, removed with everything in it when the object goes.
 class TemporaryFolder {
@@ -27,4 +27,4 @@ class TemporaryFolder {
 std::string ReadText(const std::filesystem::path& path);
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 
-}  // namespace voxloom::testing
+}  // namespace voxloom::test

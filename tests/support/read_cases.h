@@ -7,15 +7,12 @@
 #include <string>
 #include <vector>
 
-namespace voxloom::testing {
+#include "tests/support/example_volume.h"
+
+namespace voxloom::test {
 
 using Cells = std::vector<std::uint8_t>;
 using Dims = std::array<std::int32_t, 3>;
-
-inline const std::string kExample =
-    "4,3,2\n0,100,100,0\n50,255,255,50\n0,100,100,0\n0,50,50,0\n25,100,100,25\n0,25,25,0\n";
-inline const Cells kExampleCells = {0, 100, 100, 0, 50, 255, 255, 50, 0, 100, 100, 0,
-                                    0, 50,  50,  0, 25, 100, 100, 25, 0, 25,  25,  0};
 
 struct ReadCase {
   const char* name;
@@ -37,7 +34,7 @@ inline Cells Padded(Cells cells, std::size_t size) {
 // Texts with the outcome a read of each must give: the main paths, every refusal and the
 // edge cases of the field rules.
 inline const ReadCase kReadCases[] = {
-    {"Example", kExample, true, true, {4, 3, 2}, kExampleCells, ""},
+    {"Example", kExampleText, true, true, {4, 3, 2}, kExampleCells, ""},
     {"ExampleOnOneLine",
      "4,3,2,0,100,100,0,50,255,255,50,0,100,100,0,0,50,50,0,25,100,100,25,0,25,25,0", true,
      true, {4, 3, 2}, kExampleCells, ""},
@@ -108,4 +105,4 @@ inline const ReadCase kReadCases[] = {
      "line 1, column 3: \"x\" is not a whole number"},
 };
 
-}  // namespace voxloom::testing
+}  // namespace voxloom::test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace voxloom::test_support {
+namespace voxloom::test {
 
 // A program started in the background, its standard output and error going to one file. The
 // destructor kills it if it is still running, so no test leaves a process behind.
@@ -50,4 +50,4 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
                          const std::vector<std::string>& extraEnv = {});
 
-}  // namespace voxloom::test_support
+}  // namespace voxloom::test

@@ -1,0 +1,51 @@
+#include "cli/batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace voxloom::cli {
+
+ThreadShare ShareThreads(std::size_t inputs, unsigned jobs) {
+  ThreadShare share;
+  jobs = std::max(jobs, 1u);
+  share.workers = static_cast<unsigned>(std::clamp<std::size_t>(inputs, 1, jobs));
+  share.readerThreads = jobs / share.workers;
+  return share;
+}
+
+void RunBatch(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  const auto takeAll = [&] {
+    for (std::size_t index = next++; index < count; index = next++) work(index);
+  };
+  std::vector<std::jthread> helpers;
+  const std::size_t helperCount = std::min<std::size_t>(workers, count) - (count > 0 ? 1 : 0);
+  helpers.reserve(helperCount);
+  for (std::size_t i = 0; i < helperCount; ++i) helpers.emplace_back(takeAll);
+  takeAll();
+}
+
+OrderedReports::OrderedReports(Console& console, std::size_t count)
+    : console_(console), reports_(count), finished_(count, false) {}
+
+void OrderedReports::Finish(std::size_t index, InputReport report) {
+  const std::lock_guard lock(mutex_);
+  anyFailed_ = anyFailed_ || report.failed;
+  reports_[index] = std::move(report);
+  finished_[index] = true;
+  for (; printed_ < reports_.size() && finished_[printed_]; ++printed_) {
+    InputReport& due = reports_[printed_];
+    if (!due.errors.empty()) console_.Error(due.errors);
+    if (!due.notes.empty()) console_.Note(due.notes);
+    if (!due.summary.empty()) console_.Summary(due.summary);
+    due = InputReport();
+  }
+}
+
+bool OrderedReports::AnyFailed() {
+  const std::lock_guard lock(mutex_);
+  return anyFailed_;
+}
+
+}  // namespace voxloom::cli

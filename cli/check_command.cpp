@@ -1,0 +1,55 @@
+#include "cli/check_command.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cli/batch.h"
+#include "cli/diagnostics.h"
+#include "cli/input_run.h"
+#include "cli/read_input.h"
+#include "cli/run_options.h"
+#include "core/voxel_volume.h"
+
+namespace voxloom::cli {
+namespace {
+
+std::string Summary(const std::string& input, const VoxelVolume& volume) {
+  const auto cells = static_cast<std::uint64_t>(volume.XDim()) *
+                     static_cast<std::uint64_t>(volume.YDim()) *
+                     static_cast<std::uint64_t>(volume.ZDim());
+  return input + ": " + std::to_string(volume.XDim()) + " x " + std::to_string(volume.YDim()) +
+         " x " + std::to_string(volume.ZDim()) + ", " + std::to_string(cells) + " values\n";
+}
+
+InputReport CheckOne(const std::string& input, unsigned readerThreads, ReadProgress progress) {
+  InputReport report;
+  VoxelVolume volume;
+  const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress));
+  if (loaded.ok) {
+    report.summary = Summary(input, volume);
+  } else {
+    report.errors = LoadFailureMessage(input, loaded);
+    report.failed = true;
+  }
+  return report;
+}
+
+ExitStatus RunCheck(const RunOptions& options) {
+  return RunOverInputs(options, [](const std::string& input, std::size_t, unsigned readerThreads,
+                                   ReadProgress progress) {
+    return CheckOne(input, readerThreads, std::move(progress));
+  });
+}
+
+}  // namespace
+
+Subcommand AddCheckCommand(CLI::App& program) {
+  auto options = std::make_shared<RunOptions>();
+  CLI::App* command =
+      program.add_subcommand("check", "Read voxel text files and report on each; write nothing");
+  AddRunOptions(*command, *options);
+  return {command, [options] { return RunCheck(*options); }};
+}
+
+}  // namespace voxloom::cli

@@ -1,0 +1,34 @@
+#include "cli/diagnostics.h"
+
+namespace voxloom::cli {
+
+std::string ProgramMessage(std::string_view message) {
+  std::string line(kProgramName);
+  line.append(": ").append(message).push_back('\n');
+  return line;
+}
+
+std::string FileMessage(std::string_view file, std::string_view message) {
+  std::string line(kProgramName);
+  line.append(": ").append(file).append(": ").append(message).push_back('\n');
+  return line;
+}
+
+std::string PlaceMessage(std::string_view file, std::size_t line, std::size_t column,
+                         std::string_view message) {
+  std::string text(kProgramName);
+  text.append(": ").append(file).append(":").append(std::to_string(line)).append(":");
+  text.append(std::to_string(column)).append(": ").append(message).push_back('\n');
+  return text;
+}
+
+std::string LoadFailureMessage(std::string_view file, const LoadResult& result) {
+  if (result.line == 0) return FileMessage(file, result.reason);
+  return PlaceMessage(file, result.line, result.column, result.reason);
+}
+
+std::string SaveFailureMessage(std::string_view output, const SaveResult& result) {
+  return FileMessage(output, result.reason);
+}
+
+}  // namespace voxloom::cli

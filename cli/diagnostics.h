@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/df3_writer.h"
+#include "core/voxel_text_reader.h"
+
+namespace voxloom::cli {
+
+inline constexpr std::string_view kProgramName = "voxloom-cli";
+
+// The lines voxloom-cli writes, each ending in a newline, in the GNU form that editors and
+// IDEs understand. FILE is the name as the user gave it ("-" for standard input).
+
+// "voxloom-cli: MESSAGE"
+std::string ProgramMessage(std::string_view message);
+// "voxloom-cli: FILE: MESSAGE"
+std::string FileMessage(std::string_view file, std::string_view message);
+// "voxloom-cli: FILE:LINE:COLUMN: MESSAGE", line and column counted from 1.
+std::string PlaceMessage(std::string_view file, std::size_t line, std::size_t column,
+                         std::string_view message);
+
+// Why file failed to load, at its place in the text when the reader gives one.
+std::string LoadFailureMessage(std::string_view file, const LoadResult& result);
+// Why the df3 for an input could not be written to output.
+std::string SaveFailureMessage(std::string_view output, const SaveResult& result);
+
+}  // namespace voxloom::cli

@@ -1,0 +1,31 @@
+#include "cli/input_run.h"
+
+#include <optional>
+#include <vector>
+
+#include "cli/console.h"
+#include "cli/progress_meter.h"
+#include "cli/read_input.h"
+
+namespace voxloom::cli {
+
+ExitStatus RunOverInputs(const RunOptions& options, const InputWork& work) {
+  const std::vector<std::string>& inputs = options.inputs;
+  Console console(options.quiet);
+  OrderedReports reports(console, inputs.size());
+  {
+    std::vector<std::optional<std::uint64_t>> sizes;
+    sizes.reserve(inputs.size());
+    for (const std::string& input : inputs) sizes.push_back(InputSize(input));
+    ProgressMeter meter(console, ChooseProgressMode(options.quiet, options.progress), sizes);
+    const ThreadShare share = ShareThreads(inputs.size(), options.jobs);
+    RunBatch(inputs.size(), share.workers, [&](std::size_t i) {
+      InputReport report = work(inputs[i], i, share.readerThreads, meter.ForInput(i));
+      meter.InputDone(i);
+      reports.Finish(i, std::move(report));
+    });
+  }
+  return reports.AnyFailed() ? ExitStatus::kFailure : ExitStatus::kSuccess;
+}
+
+}  // namespace voxloom::cli

@@ -1,0 +1,26 @@
+#include <CLI/CLI.hpp>
+
+#include <array>
+
+#include "cli/check_command.h"
+#include "cli/convert_command.h"
+#include "cli/subcommand.h"
+#include "cli/usage.h"
+#include "core/file_size_signal.h"
+
+int main(int argc, char* argv[]) {
+  using namespace voxloom::cli;
+  voxloom::IgnoreFileSizeSignal();
+  CLI::App program;
+  DescribeProgram(program);
+  const std::array subcommands{AddConvertCommand(program), AddCheckCommand(program)};
+  try {
+    program.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return static_cast<int>(ReportParseError(program, error));
+  }
+  for (const Subcommand& subcommand : subcommands) {
+    if (subcommand.app->parsed()) return static_cast<int>(subcommand.run());
+  }
+  return static_cast<int>(ExitStatus::kUsage);
+}

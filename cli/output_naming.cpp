@@ -1,0 +1,116 @@
+#include "cli/output_naming.h"
+
+#include <map>
+#include <system_error>
+
+#include "cli/sequence_pattern.h"
+
+namespace voxloom::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Df3NameFor(const fs::path& input) {
+  fs::path name = input;
+  return name.replace_extension(".df3");
+}
+
+bool NamesFolder(const std::string& option) {
+  std::error_code ignored;
+  return option.ends_with('/') || fs::is_directory(option, ignored);
+}
+
+// The same text for every spelling of one file: absolute, normal, its existing symbolic links
+// followed.
+std::string FileKey(const fs::path& path) {
+  std::error_code error;
+  fs::path key = fs::weakly_canonical(path, error);
+  if (error) key = fs::absolute(path, error).lexically_normal();
+  return key.string();
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// The output of each input, or why there is none; the checks across inputs come after.
+OutputPlan NameOutputs(const std::vector<std::string>& inputs,
+                       const std::optional<std::string>& option) {
+  OutputPlan plan;
+  const auto fail = [&plan](std::string why) {
+    plan.outputs.clear();
+    plan.error = std::move(why);
+    return plan;
+  };
+  const bool single = option && (*option == kStandardStream ||
+                                 (!NamesFolder(*option) &&
+                                  !SequencePattern::LooksLikePattern(*option)));
+  if (single && inputs.size() != 1) {
+    return fail("-o " + Quoted(*option) + " names one output, but " +
+                std::to_string(inputs.size()) + " inputs were given");
+  }
+  std::optional<SequencePattern> pattern;
+  if (option && !single && !NamesFolder(*option)) {
+    std::string why;
+    pattern = SequencePattern::Parse(*option, why);
+    if (!pattern) return fail("-o " + Quoted(*option) + ": " + why);
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const bool fromStandardInput = inputs[i] == kStandardStream;
+    if (!option) {
+      if (fromStandardInput) return fail("standard input needs -o to name its output");
+      plan.outputs.push_back({Df3NameFor(inputs[i])});
+    } else if (*option == kStandardStream) {
+      plan.outputs.push_back({});
+    } else if (single) {
+      plan.outputs.push_back({*option});
+    } else if (pattern) {
+      plan.outputs.push_back({pattern->Format(i)});
+    } else {
+      if (fromStandardInput) {
+        return fail("standard input has no name to give its output in " + Quoted(*option));
+      }
+      plan.outputs.push_back({fs::path(*option) / Df3NameFor(fs::path(inputs[i]).filename())});
+    }
+  }
+  return plan;
+}
+
+}  // namespace
+
+std::string OutputTarget::DisplayName() const {
+  return ToStandardOutput() ? std::string(kStandardStream) : path.string();
+}
+
+OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
+                       const std::optional<std::string>& option) {
+  OutputPlan plan = NameOutputs(inputs, option);
+  if (!plan.error.empty()) return plan;
+
+  std::map<std::string, std::size_t> inputKeys;
+  bool standardInputSeen = false;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (inputs[i] == kStandardStream) {
+      if (standardInputSeen) return {{}, "standard input can be read only once"};
+      standardInputSeen = true;
+      continue;
+    }
+    inputKeys.emplace(FileKey(inputs[i]), i);
+  }
+  std::map<std::string, std::size_t> outputKeys;
+  for (std::size_t i = 0; i < plan.outputs.size(); ++i) {
+    const OutputTarget& output = plan.outputs[i];
+    if (output.ToStandardOutput()) continue;
+    const std::string key = FileKey(output.path);
+    if (const auto input = inputKeys.find(key); input != inputKeys.end()) {
+      return {{}, Quoted(inputs[i]) + " would be written over the input " +
+                      Quoted(inputs[input->second])};
+    }
+    const auto [earlier, added] = outputKeys.emplace(key, i);
+    if (!added) {
+      return {{}, Quoted(inputs[earlier->second]) + " and " + Quoted(inputs[i]) +
+                      " would both be written to " + Quoted(output.path.string())};
+    }
+  }
+  return plan;
+}
+
+}  // namespace voxloom::cli

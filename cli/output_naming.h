@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace voxloom::cli {
+
+// The input name that means standard input, and the -o value that means standard output.
+inline constexpr std::string_view kStandardStream = "-";
+
+// Where one input's df3 goes: a file, or standard output when path is empty.
+struct OutputTarget {
+  std::filesystem::path path;
+  bool ToStandardOutput() const noexcept { return path.empty(); }
+  // The name to show in messages.
+  std::string DisplayName() const;
+};
+
+// The outputs of a convert run, one per input in order, or why the inputs and -o cannot go
+// together (a usage error).
+struct OutputPlan {
+  std::vector<OutputTarget> outputs;
+  std::string error;
+};
+
+// Where each input goes, as -o (option) says:
+// - no -o: beside the input, its last extension replaced by .df3 (added when it has none);
+// - "-": standard output, for exactly one input;
+// - a name ending in / or naming an existing folder: in that folder, under the input's name;
+// - a name holding %: a numbered sequence (see SequencePattern), numbered from 0 in input order;
+// - any other name: that file, for exactly one input.
+// Standard input has no name of its own, so it needs -o FILE, a pattern or -o -. Two inputs
+// bound for the same file, an output that is one of the inputs, and standard input given twice
+// are errors too, all found before anything is read or written.
+OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
+                       const std::optional<std::string>& option);
+
+}  // namespace voxloom::cli

@@ -1,0 +1,29 @@
+#include "cli/read_input.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "cli/output_naming.h"
+
+namespace voxloom::cli {
+
+LoadResult ReadInput(const std::string& input, VoxelVolume& volume, unsigned readerThreads,
+                     ReadProgress progress) {
+  ParallelReadSettings settings =
+      readerThreads > 1 ? ParallelReadSettings() : ParallelReadSettings::OneThread();
+  settings.threads = readerThreads;
+  settings.progress = std::move(progress);
+  const std::filesystem::path path =
+      input == kStandardStream ? std::filesystem::path("/dev/stdin") : std::filesystem::path(input);
+  return ReadVoxelText(path, volume, settings);
+}
+
+std::optional<std::uint64_t> InputSize(const std::string& input) {
+  if (input == kStandardStream) return std::nullopt;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(input, error);
+  if (error) return std::nullopt;
+  return size;
+}
+
+}  // namespace voxloom::cli

@@ -1,0 +1,23 @@
+#include "cli/run_options.h"
+
+#include "core/usable_cpus.h"
+
+namespace voxloom::cli {
+
+void AddRunOptions(CLI::App& command, RunOptions& options) {
+  options.jobs = UsableCpuCount();
+  command.add_option("INPUT", options.inputs,
+                     "Voxel text files; - reads standard input, -- ends the options")
+      ->type_name("")
+      ->required();
+  command.add_option("-j,--jobs", options.jobs,
+                     "Threads to use: files side by side, or one big file in parallel "
+                     "(default: every CPU this process may run on)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 4096u));
+  command.add_flag("-q,--quiet", options.quiet, "Print nothing but errors");
+  command.add_flag("--progress", options.progress,
+                   "Show the progress line even when standard error is not a terminal");
+}
+
+}  // namespace voxloom::cli

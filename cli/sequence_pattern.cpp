@@ -1,0 +1,66 @@
+#include "cli/sequence_pattern.h"
+
+namespace voxloom::cli {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool SequencePattern::LooksLikePattern(std::string_view text) noexcept {
+  return text.find('%') != std::string_view::npos;
+}
+
+std::optional<SequencePattern> SequencePattern::Parse(std::string_view text, std::string& why) {
+  SequencePattern pattern;
+  bool converted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::string& literal = converted ? pattern.after_ : pattern.before_;
+    if (text[i] != '%') {
+      literal.push_back(text[i]);
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '%') {
+      literal.push_back('%');
+      ++i;
+      continue;
+    }
+    if (converted) {
+      why = "more than one % conversion";
+      return std::nullopt;
+    }
+    std::size_t j = i + 1;
+    for (; j < text.size() && text[j] == '0'; ++j) pattern.pad_ = '0';
+    for (; j < text.size() && IsDigit(text[j]); ++j) {
+      // Saturated just above the limit, so that no width can overflow.
+      if (pattern.width_ <= kMaxSequenceWidth) {
+        pattern.width_ = pattern.width_ * 10 + static_cast<std::size_t>(text[j] - '0');
+      }
+    }
+    if (j == text.size() || (text[j] != 'd' && text[j] != 'i' && text[j] != 'u')) {
+      why = "only one integer conversion such as %d or %04d is allowed";
+      return std::nullopt;
+    }
+    if (pattern.width_ > kMaxSequenceWidth) {
+      why = "a width above " + std::to_string(kMaxSequenceWidth);
+      return std::nullopt;
+    }
+    converted = true;
+    i = j;
+  }
+  if (!converted) {
+    why = "no integer conversion such as %04d";
+    return std::nullopt;
+  }
+  return pattern;
+}
+
+std::string SequencePattern::Format(std::size_t number) const {
+  const std::string digits = std::to_string(number);
+  const std::size_t fill = width_ > digits.size() ? width_ - digits.size() : 0;
+  std::string name = before_;
+  name.append(fill, pad_);
+  return name.append(digits).append(after_);
+}
+
+}  // namespace voxloom::cli

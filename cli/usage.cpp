@@ -1,0 +1,70 @@
+#include "cli/usage.h"
+
+#include <iostream>
+#include <string>
+
+#include "cli/diagnostics.h"
+
+namespace voxloom::cli {
+namespace {
+
+// The command as typed: "voxloom-cli" or "voxloom-cli convert".
+std::string CommandName(const CLI::App& command) {
+  std::string name = command.get_name();
+  for (const CLI::App* parent = command.get_parent(); parent != nullptr;
+       parent = parent->get_parent()) {
+    name = parent->get_name() + " " + name;
+  }
+  return name;
+}
+
+// The deepest subcommand that the arguments reached, where the error belongs.
+const CLI::App& ReachedCommand(const CLI::App& program) {
+  const CLI::App* command = &program;
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    for (const CLI::App* sub : command->get_subcommands()) {
+      command = sub;
+      deeper = true;
+      break;
+    }
+  }
+  return *command;
+}
+
+}  // namespace
+
+void DescribeProgram(CLI::App& program) {
+  program.name(std::string(kProgramName));
+  program.description(
+      "Converts comma-delimited voxel text (three sizes, then one value from 0 to 255 per cell, "
+      "x fastest) into POV-Ray df3 density files.");
+  program.set_version_flag("--version", std::string(kProgramName) + " " VOXLOOM_VERSION);
+  program.require_subcommand(1);
+  program.footer("Exit status: 0 when every input succeeded, 1 when any failed, 2 for a usage "
+                 "error.\nSee voxloom-cli(1) for examples.");
+}
+
+ExitStatus ReportParseError(const CLI::App& program, const CLI::ParseError& error) {
+  if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+    const CLI::App& command = ReachedCommand(program);
+    if (error.get_name() == "CallForVersion") {
+      std::cout << error.what() << '\n';
+    } else {
+      const CLI::App* parent = command.get_parent();
+      std::cout << command.help(parent != nullptr ? CommandName(*parent) : "");
+    }
+    return ExitStatus::kSuccess;
+  }
+  return ReportUsageError(ReachedCommand(program), error.what());
+}
+
+ExitStatus ReportUsageError(const CLI::App& command, std::string_view message) {
+  const std::string name = CommandName(command);
+  std::cerr << ProgramMessage(message)
+            << CLI::Formatter().make_usage(&command, name)
+            << "Try '" << name << " --help' for more information.\n";
+  return ExitStatus::kUsage;
+}
+
+}  // namespace voxloom::cli
