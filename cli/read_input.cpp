@@ -7,15 +7,23 @@
 
 namespace voxloom::cli {
 
-LoadResult ReadInput(const std::string& input, VoxelVolume& volume, unsigned readerThreads,
-                     ReadProgress progress) {
+std::filesystem::path InputPath(const std::string& input) {
+  return input == kStandardStream ? std::filesystem::path("/dev/stdin")
+                                  : std::filesystem::path(input);
+}
+
+ParallelReadSettings InputReadSettings(unsigned readerThreads, ReadProgress progress) {
   ParallelReadSettings settings =
       readerThreads > 1 ? ParallelReadSettings() : ParallelReadSettings::OneThread();
   settings.threads = readerThreads;
   settings.progress = std::move(progress);
-  const std::filesystem::path path =
-      input == kStandardStream ? std::filesystem::path("/dev/stdin") : std::filesystem::path(input);
-  return ReadVoxelText(path, volume, settings);
+  return settings;
+}
+
+LoadResult ReadInput(const std::string& input, VoxelVolume& volume, unsigned readerThreads,
+                     ReadProgress progress) {
+  return ReadVoxelText(InputPath(input), volume,
+                       InputReadSettings(readerThreads, std::move(progress)));
 }
 
 std::optional<std::uint64_t> InputSize(const std::string& input) {
