@@ -169,7 +169,7 @@ Subcommand AddConvertCommand(CLI::App& program) {
                       "Bits per df3 cell: 8, 16 or 32, written most significant byte first "
                       "(default: 8)")
       ->type_name("8|16|32")
-      ->check(CLI::IsMember({8, 16, 32}));
+      ->check(CLI::IsMember({8, 16, 32}).description(""));
   command->add_option("--range", options->range,
                       "Map real values linearly: MIN becomes 0 and MAX the depth's largest value, "
                       "values outside are clamped; auto takes each file's own minimum and "
