@@ -6,7 +6,7 @@ PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6
   libcli11-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: all deps build run screenshot test bench package
+.PHONY: all deps build run screenshot test bench bench-numpy package
 
 all: build
 
@@ -46,6 +46,13 @@ screenshot: build
 
 bench: build
 	./build/default/bench/voxloom_bench
+
+# Real-valued input with --range auto against numpy's loadtxt; kept out of make test.
+BENCH_NUMPY_PACKAGES := python3-numpy
+
+bench-numpy: build
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_NUMPY_PACKAGES)"
+	bench/numpy_peer.py build/default/cli/voxloom-cli
 
 package: build
 	cmake --build --preset default --target package
