@@ -99,14 +99,17 @@ std::optional<ValueRange> FindBatchRange(const RunOptions& run, std::vector<bool
     return FindInputRange(input, readerThreads, progress, ranges[i]);
   });
   std::optional<ValueRange> batch;
+  std::size_t found = 0;
   for (const std::optional<ValueRange>& range : ranges) {
     readable.push_back(range.has_value());
-    if (range) batch = batch ? batch->Union(*range) : *range;
+    if (!range) continue;
+    batch = batch ? batch->Union(*range) : *range;
+    ++found;
   }
   if (!batch) return batch;
   Console console(run.quiet);
-  console.Note(ProgramMessage("range " + FormatRange(*batch) + " over " +
-                              std::to_string(run.inputs.size()) + " inputs"));
+  console.Note(ProgramMessage("range " + FormatRange(*batch) + " over " + std::to_string(found) +
+                              (found == 1 ? " input" : " inputs")));
   if (const std::string note = ConstantNote(*batch); !note.empty()) {
     console.Note(ProgramMessage(note));
   }
