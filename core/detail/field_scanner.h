@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <concepts>
 #include <cstddef>
@@ -85,7 +86,14 @@ class BasicFieldScanner {
   static bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
   // The bytes a real number is written with; whether they form one is judged at its end.
   static bool IsRealByte(char c) noexcept {
-    return IsDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+    static constexpr auto kRealBytes = [] {
+      std::array<bool, 256> bytes{};
+      for (const char b : std::string_view("0123456789.eE+-")) {
+        bytes[static_cast<unsigned char>(b)] = true;
+      }
+      return bytes;
+    }();
+    return kRealBytes[static_cast<unsigned char>(c)];
   }
   static constexpr FieldError kNotANumber =
       kReal ? FieldError::kNotRealNumber : FieldError::kNotWholeNumber;
@@ -223,7 +231,12 @@ typename BasicFieldScanner<Field>::Outcome BasicFieldScanner<Field>::Scan(
           break;
         case Phase::kSign:
         case Phase::kDigits:
-          if (IsRealByte(c)) break;
+          if (IsRealByte(c)) {
+            // The rest of the field's bytes in one run; what ends it is judged next.
+            while (++p != end && IsRealByte(*p)) {
+            }
+            continue;
+          }
           if (IsBlank(c)) {
             if (!CompleteReal(p)) return {Stop::kBadField, p};
             phase_ = Phase::kTrailing;
