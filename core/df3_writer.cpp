@@ -52,7 +52,9 @@ bool GridHoldsDeclaredCells(const VoxelVolume& volume) {
 // Writes the declared cells of volume, one byte each in CellIndex order.
 bool WriteCells(std::FILE* file, const VoxelVolume& volume) {
   const std::span<const std::uint8_t> cells = volume.VoxelData();
-  if (volume.GridMatchesDims()) return std::fwrite(cells.data(), 1, cells.size(), file) == cells.size();
+  if (volume.GridMatchesDims()) {
+    return std::fwrite(cells.data(), 1, cells.size(), file) == cells.size();
+  }
   // A grid larger than the sizes: the declared cells are the leading part of each row.
   const auto rowLength = static_cast<std::size_t>(volume.XDim());
   for (std::int32_t z = 0; z < volume.ZDim(); ++z) {

@@ -47,7 +47,8 @@ Parsed<Codec> ParseFields(const std::string& text, bool endsText, ByteClassifier
 std::string RandomFields(std::mt19937& random) {
   static const char* const kOddFields[] = {
       "-7",  "+12", "0007", "12345", "9999999", "2147483647", "-2147483649", "1.5", "x", "",
-      "-",   " 4",  "4 ",   "1 2",   "+ 4",     "7x",         "\x01",        "00000000000000000000042",
+      "-",   " 4",  "4 ",   "1 2",   "+ 4",     "7x",         "\x01",
+      "00000000000000000000042",
       "70000", "0.25", "-1.5e-3", ".5", "5.", "1e999", "nan", "inf", "0x1p3", "1e", "1.2.3"};
   static const char* const kSeparators[] = {
       ",", "\n", "\r\n", "\r", ",\n", "\n\n", " ,",

@@ -135,7 +135,9 @@ std::string VolumeText(std::int32_t x, std::int32_t y, std::int32_t z, Fault fau
       fields.push_back(random() % 8 == 0 ? pick(kOddValues) : std::to_string(random() % 256));
     }
   }
-  const auto badField = [&] { return reals && random() % 2 == 0 ? pick(kBadReals) : pick(kBadFields); };
+  const auto badField = [&] {
+    return reals && random() % 2 == 0 ? pick(kBadReals) : pick(kBadFields);
+  };
   if (fault == Fault::kBadField) {
     fields[random() % fields.size()] = badField();
   } else if (fault == Fault::kJunkAfterTheLastValue) {
