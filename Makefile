@@ -2,7 +2,9 @@
 # the build needs when they are missing, then build through the CMake presets.
 
 PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libfast-float-dev \
+  qt6-base-private-dev \
   povray xvfb xauth xdotool openbox desktop-file-utils appstream lintian dpkg-dev \
+  strace fuse2fs \
   libcli11-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
@@ -24,8 +26,12 @@ build: deps
 	cmake --preset default
 	cmake --build --preset default
 
+# Every test must run here: one that skips (a tool missing, a test that needs root) fails it.
 test: build
-	ctest --preset default
+	ctest --preset default --output-log build/default/ctest.log
+	@if grep -q '\*\*\*Skipped' build/default/ctest.log; then \
+	  echo "make test: the tests reported skipped above must run here too."; exit 1; \
+	fi
 
 # The display check comes first, so that a terminal without one learns it before a build.
 run:
@@ -37,12 +43,14 @@ run:
 	@$(MAKE) --no-print-directory build
 	./build/default/app/voxloom
 
-# A PNG of the window as it starts, taken on a virtual X display, for the README.
+# PNGs of the window as it starts and of a load in progress, taken on a virtual X display, for
+# the README.
 SCREENSHOT_PACKAGES := xvfb xauth xdotool imagemagick openbox
 
 screenshot: build
 	@$(MAKE) --no-print-directory deps PACKAGES="$(SCREENSHOT_PACKAGES)"
 	scripts/screenshot.sh build/default/app/voxloom docs/voxloom-window.png
+	scripts/screenshot-progress.sh build/default/app/voxloom docs/voxloom-progress.png
 
 bench: build
 	./build/default/bench/voxloom_bench

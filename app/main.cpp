@@ -1,11 +1,27 @@
 #include <QApplication>
+#include <QTimer>
 
+#include "app/command_line.h"
+#include "core/file_size_signal.h"
+#include "window/application_font.h"
 #include "window/form1.h"
 
 int main(int argc, char* argv[]) {
+  voxloom::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("voxloom"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(VOXLOOM_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral(VOXLOOM_APP_ID));
+
+  const voxloom::CommandLine commandLine = voxloom::ReadCommandLine(QCoreApplication::arguments());
+  if (commandLine.exitStatus) return *commandLine.exitStatus;
+
+  voxloom::SetApplicationFont();
   voxloom::Form1 form;
   form.show();
+  // Once the event loop runs, so that a failure message comes up over the shown window.
+  if (!commandLine.file.isEmpty()) {
+    QTimer::singleShot(0, &form, [&form, file = commandLine.file] { form.LoadChosenFile(file); });
+  }
   return QApplication::exec();
 }

@@ -1,21 +1,29 @@
 // Load + save of a generated volume in the customary layout (one row of x values per line,
 // values of 1 to 3 digits), against the straightforward iostream converter as a baseline,
-// on one core and on all of them. Throughput is counted in bytes of input text; each
+// on one thread and with the default thread count (one per usable CPU: run the whole
+// benchmark under taskset to pin it). Throughput is counted in bytes of input text; each
 // conversion also reports its ratio to the baseline's throughput on the same volume, which
-// runs first.
+// runs first, and where its time went per iteration: load and save, the load's threads'
+// reading, parsing, waiting for their turn and copying (each averaged over the threads),
+// context switches and page faults. Small files are also timed as whole processes.
 
 #include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <random>
 #include <string>
 #include <system_error>
 
+#include "bench/bench_volumes.h"
 #include "core/df3_writer.h"
+#include "core/usable_cpus.h"
 #include "core/voxel_text_reader.h"
 
 namespace {
@@ -48,22 +56,11 @@ Sample& SampleOf(int x, int y, int z) {
   auto [it, fresh] = samples.try_emplace(key);
   if (!fresh) return it->second;
   Sample& sample = it->second;
-  sample.text = fs::temp_directory_path() / ("voxloom-bench-" + key + ".txt");
-  sample.df3 = fs::temp_directory_path() / ("voxloom-bench-" + key + ".df3");
-  std::mt19937 random(1);
-  std::string line;
-  std::ofstream out(sample.text, std::ios::binary);
-  out << x << ',' << y << ',' << z << '\n';
-  for (int row = 0; row < y * z; ++row) {
-    line.clear();
-    for (int i = 0; i < x; ++i) {
-      if (i > 0) line += ',';
-      line += std::to_string(random() % 256);
-    }
-    line += '\n';
-    out << line;
-  }
-  out.close();
+  // Named for this process too: another run of the benchmark removes its own when it ends.
+  const std::string name = "voxloom-bench-" + std::to_string(getpid()) + "-" + key;
+  sample.text = fs::temp_directory_path() / (name + ".txt");
+  sample.df3 = fs::temp_directory_path() / (name + ".df3");
+  voxloom::bench::WriteRandomVoxelText(sample.text, x, y, z, 1);
   sample.textBytes = static_cast<std::int64_t>(fs::file_size(sample.text));
   return sample;
 }
@@ -77,66 +74,86 @@ double ReportThroughput(benchmark::State& state, const Sample& sample, double se
   return bytesPerSecond;
 }
 
-// range(3): the reader's threads, 0 for one per hardware thread.
+// The process's context switches and page faults so far, all threads included.
+struct Usage {
+  double voluntarySwitches = 0;
+  double involuntarySwitches = 0;
+  double minorFaults = 0;
+  double majorFaults = 0;
+
+  static Usage Now() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {static_cast<double>(usage.ru_nvcsw), static_cast<double>(usage.ru_nivcsw),
+            static_cast<double>(usage.ru_minflt), static_cast<double>(usage.ru_majflt)};
+  }
+};
+
+double Milliseconds(std::chrono::nanoseconds time) { return static_cast<double>(time.count()) / 1e6; }
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// range(3): the reader's threads, 0 for the default (one per usable CPU).
 void LoadAndSave(benchmark::State& state) {
   Sample& sample = SampleOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                             static_cast<int>(state.range(2)));
   voxloom::ParallelReadSettings settings;
   settings.threads = static_cast<unsigned>(state.range(3));
-  state.SetLabel(settings.threads == 1 ? "one core" : "all cores");
+  voxloom::ReadTimings timings;
+  settings.timings = &timings;
   double seconds = 0;
+  double loadSeconds = 0;
+  double saveSeconds = 0;
+  const Usage before = Usage::Now();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     VoxelVolume volume;
-    if (!voxloom::ReadVoxelText(sample.text, volume, settings).ok ||
-        !voxloom::WriteDf3(sample.df3, volume).ok) {
+    const bool loaded = voxloom::ReadVoxelText(sample.text, volume, settings).ok;
+    const double load = SecondsSince(start);
+    if (!loaded || !voxloom::WriteDf3(sample.df3, volume).ok) {
       state.SkipWithError("conversion failed");
       return;
     }
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds += SecondsSince(start);
+    loadSeconds += load;
+    saveSeconds += SecondsSince(start) - load;
   }
+  const Usage after = Usage::Now();
   const double bytesPerSecond = ReportThroughput(state, sample, seconds);
   if (sample.baselineBytesPerSecond > 0) {
     state.counters["x_naive"] = bytesPerSecond / sample.baselineBytesPerSecond;
   }
+  const auto perIteration = [&](double total) {
+    return benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+  };
+  const double threads = timings.threads > 0 ? timings.threads : 1;
+  state.counters["threads"] = threads;
+  state.counters["load_ms"] = perIteration(loadSeconds * 1e3);
+  state.counters["save_ms"] = perIteration(saveSeconds * 1e3);
+  state.counters["read_ms"] = perIteration(Milliseconds(timings.reading) / threads);
+  state.counters["parse_ms"] = perIteration(Milliseconds(timings.parsing) / threads);
+  state.counters["wait_ms"] = perIteration(Milliseconds(timings.waiting) / threads);
+  state.counters["copy_ms"] = perIteration(Milliseconds(timings.copying) / threads);
+  state.counters["vcsw"] = perIteration(after.voluntarySwitches - before.voluntarySwitches);
+  state.counters["ivcsw"] = perIteration(after.involuntarySwitches - before.involuntarySwitches);
+  state.counters["minflt"] = perIteration(after.minorFaults - before.minorFaults);
+  state.counters["majflt"] = perIteration(after.majorFaults - before.majorFaults);
+  state.SetLabel(settings.threads == 1 ? "one thread"
+                                       : "default threads, " +
+                                             std::to_string(voxloom::UsableCpuCount()) +
+                                             " usable CPUs");
 }
 
-// The converter anyone would write first: formatted extraction, one checked cell at a time.
+// The converter anyone would write first.
 void NaiveBaseline(benchmark::State& state) {
   Sample& sample = SampleOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                             static_cast<int>(state.range(2)));
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    std::ifstream in(sample.text);
-    int x = 0, y = 0, z = 0;
-    in >> x;
-    in.ignore(1);
-    in >> y;
-    in.ignore(1);
-    in >> z;
-    VoxelVolume volume;
-    volume.SetDims(x, y, z);
-    volume.Resize(x, y, z);
-    for (int k = 0; k < z; ++k) {
-      for (int j = 0; j < y; ++j) {
-        for (int i = 0; i < x; ++i) {
-          int v = 0;
-          in.ignore(1);
-          in >> v;
-          volume.SetCell(i, j, k, static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v));
-        }
-      }
-    }
-    std::ofstream out(sample.df3, std::ios::binary);
-    for (const char byte : {x >> 8, x & 0xFF, y >> 8, y & 0xFF, z >> 8, z & 0xFF}) out.put(byte);
-    for (int k = 0; k < z; ++k) {
-      for (int j = 0; j < y; ++j) {
-        for (int i = 0; i < x; ++i) out.put(static_cast<char>(*volume.GetCell(i, j, k)));
-      }
-    }
-    out.close();
-    if (!in || !out) {
+    if (!voxloom::bench::NaiveConvert(sample.text, sample.df3)) {
       state.SkipWithError("baseline conversion failed");
       return;
     }
@@ -144,6 +161,46 @@ void NaiveBaseline(benchmark::State& state) {
   }
   sample.baselineBytesPerSecond = ReportThroughput(state, sample, seconds);
 }
+
+// A whole process that loads the text and saves it: what a user waits for on a small file.
+void RunConverter(benchmark::State& state, const fs::path& text, const fs::path& df3) {
+  const std::string converter = VOXLOOM_CONVERT_ONCE;
+  const std::string input = text.string();
+  const std::string output = df3.string();
+  char* const argv[] = {const_cast<char*>(converter.c_str()), const_cast<char*>(input.c_str()),
+                        const_cast<char*>(output.c_str()), nullptr};
+  for (auto _ : state) {
+    pid_t child = 0;
+    int status = 0;
+    if (posix_spawn(&child, converter.c_str(), nullptr, nullptr, argv, environ) != 0 ||
+        waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the converter failed");
+      return;
+    }
+  }
+  std::error_code ignored;
+  fs::remove(df3, ignored);
+}
+
+void WholeProcess(benchmark::State& state) {
+  const Sample& sample = SampleOf(static_cast<int>(state.range(0)),
+                                  static_cast<int>(state.range(1)),
+                                  static_cast<int>(state.range(2)));
+  RunConverter(state, sample.text, sample.df3);
+}
+
+void WholeProcessOnTheExample(benchmark::State& state) {
+  RunConverter(state, VOXLOOM_EXAMPLE_TEXT,
+               fs::temp_directory_path() /
+                   ("voxloom-bench-" + std::to_string(getpid()) + "-example.df3"));
+}
+
+BENCHMARK(WholeProcessOnTheExample)->MinTime(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(WholeProcess)
+    ->Args({64, 64, 64})
+    ->MinTime(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // Each volume's baseline runs before its conversions, so that they can give their ratio; two
 // seconds of each keep a busy machine's noise out of the means.
@@ -167,6 +224,12 @@ BENCHMARK(LoadAndSave)
     ->Args({512, 512, 256, 1})
     ->Args({512, 512, 256, 0})
     ->MinTime(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// About 1.9 GB of text for a 512 MiB grid, with no baseline: it would take a minute.
+BENCHMARK(LoadAndSave)
+    ->Args({1024, 1024, 512, 0})
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -9,6 +9,7 @@
 #include "cli/input_run.h"
 #include "cli/read_input.h"
 #include "cli/run_options.h"
+#include "cli/usage.h"
 #include "core/voxel_volume.h"
 
 namespace voxloom::cli {
@@ -35,7 +36,10 @@ InputReport CheckOne(const std::string& input, unsigned readerThreads, ReadProgr
   return report;
 }
 
-ExitStatus RunCheck(const RunOptions& options) {
+ExitStatus RunCheck(const CLI::App& command, const RunOptions& options) {
+  if (const std::string problem = InputsProblem(options.inputs); !problem.empty()) {
+    return ReportUsageError(command, problem);
+  }
   return RunOverInputs(options, [](const std::string& input, std::size_t, unsigned readerThreads,
                                    ReadProgress progress) {
     return CheckOne(input, readerThreads, std::move(progress));
@@ -49,7 +53,7 @@ Subcommand AddCheckCommand(CLI::App& program) {
   CLI::App* command =
       program.add_subcommand("check", "Read voxel text files and report on each; write nothing");
   AddRunOptions(*command, *options);
-  return {command, [options] { return RunCheck(*options); }};
+  return {command, [command, options] { return RunCheck(*command, *options); }};
 }
 
 }  // namespace voxloom::cli

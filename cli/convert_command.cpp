@@ -117,6 +117,9 @@ std::optional<ValueRange> FindBatchRange(const RunOptions& run, std::vector<bool
 }
 
 ExitStatus RunConvert(const CLI::App& command, ConvertOptions& options) {
+  if (const std::string problem = InputsProblem(options.run.inputs); !problem.empty()) {
+    return ReportUsageError(command, problem);
+  }
   const std::vector<std::string>& inputs = options.run.inputs;
   const OutputPlan plan = PlanOutputs(inputs, options.output);
   if (!plan.error.empty()) return ReportUsageError(command, plan.error);

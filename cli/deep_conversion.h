@@ -5,7 +5,7 @@
 
 #include "cli/batch.h"
 #include "cli/output_naming.h"
-#include "core/cell_depth.h"
+#include "core/voxel_cell.h"
 #include "core/parallel_read_settings.h"
 #include "core/value_range.h"
 

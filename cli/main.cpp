@@ -1,9 +1,12 @@
 #include <CLI/CLI.hpp>
 
 #include <array>
+#include <exception>
+#include <iostream>
 
 #include "cli/check_command.h"
 #include "cli/convert_command.h"
+#include "cli/diagnostics.h"
 #include "cli/subcommand.h"
 #include "cli/usage.h"
 #include "core/file_size_signal.h"
@@ -20,7 +23,14 @@ int main(int argc, char* argv[]) {
     return static_cast<int>(ReportParseError(program, error));
   }
   for (const Subcommand& subcommand : subcommands) {
-    if (subcommand.app->parsed()) return static_cast<int>(subcommand.run());
+    if (!subcommand.app->parsed()) continue;
+    try {
+      return static_cast<int>(subcommand.run());
+    } catch (const std::exception& error) {
+      // Only the system can make a run throw: no memory, or no thread to be had.
+      std::cerr << ProgramMessage(error.what());
+      return static_cast<int>(ExitStatus::kFailure);
+    }
   }
   return static_cast<int>(ExitStatus::kUsage);
 }

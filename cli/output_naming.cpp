@@ -86,14 +86,8 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
   if (!plan.error.empty()) return plan;
 
   std::map<std::string, std::size_t> inputKeys;
-  bool standardInputSeen = false;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    if (inputs[i] == kStandardStream) {
-      if (standardInputSeen) return {{}, "standard input can be read only once"};
-      standardInputSeen = true;
-      continue;
-    }
-    inputKeys.emplace(FileKey(inputs[i]), i);
+    if (inputs[i] != kStandardStream) inputKeys.emplace(FileKey(inputs[i]), i);
   }
   std::map<std::string, std::size_t> outputKeys;
   for (std::size_t i = 0; i < plan.outputs.size(); ++i) {
@@ -101,8 +95,8 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
     if (output.ToStandardOutput()) continue;
     const std::string key = FileKey(output.path);
     if (const auto input = inputKeys.find(key); input != inputKeys.end()) {
-      return {{}, Quoted(inputs[i]) + " would be written over the input " +
-                      Quoted(inputs[input->second])};
+      return {{}, Quoted(inputs[i]) + " would be written over " +
+                      (input->second == i ? "itself" : "the input " + Quoted(inputs[input->second]))};
     }
     const auto [earlier, added] = outputKeys.emplace(key, i);
     if (!added) {

@@ -32,8 +32,8 @@ struct OutputPlan {
 // - a name holding %: a numbered sequence (see SequencePattern), numbered from 0 in input order;
 // - any other name: that file, for exactly one input.
 // Standard input has no name of its own, so it needs -o FILE, a pattern or -o -. Two inputs
-// bound for the same file, an output that is one of the inputs, and standard input given twice
-// are errors too, all found before anything is read or written.
+// bound for the same file, and an output that is one of the inputs, are errors too, all found
+// before anything is read or written.
 OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
                        const std::optional<std::string>& option);
 

@@ -68,7 +68,8 @@ ProgressMeter::~ProgressMeter() {
   }
   wake_.notify_one();
   drawer_.join();
-  if (shown_) {
+  // A forced line is shown at least once, with the final count.
+  if (shown_ || mode_ == ProgressMode::kAlways) {
     console_.ShowStatus(Describe(std::chrono::steady_clock::now() - start_));
     console_.EndStatus();
   }

@@ -13,8 +13,9 @@ std::filesystem::path InputPath(const std::string& input) {
 }
 
 ParallelReadSettings InputReadSettings(unsigned readerThreads, ReadProgress progress) {
-  ParallelReadSettings settings =
-      readerThreads > 1 ? ParallelReadSettings() : ParallelReadSettings::OneThread();
+  // The threads' parser serves a large file best even on one thread; the settings change
+  // nothing else.
+  ParallelReadSettings settings;
   settings.threads = readerThreads;
   settings.progress = std::move(progress);
   return settings;

@@ -1,5 +1,8 @@
 #include "cli/run_options.h"
 
+#include <algorithm>
+
+#include "cli/output_naming.h"
 #include "core/usable_cpus.h"
 
 namespace voxloom::cli {
@@ -18,6 +21,13 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
   command.add_flag("-q,--quiet", options.quiet, "Print nothing but errors");
   command.add_flag("--progress", options.progress,
                    "Show the progress line even when standard error is not a terminal");
+}
+
+std::string InputsProblem(const std::vector<std::string>& inputs) {
+  if (std::count(inputs.begin(), inputs.end(), kStandardStream) > 1) {
+    return "standard input can be read only once";
+  }
+  return {};
 }
 
 }  // namespace voxloom::cli

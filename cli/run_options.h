@@ -19,4 +19,7 @@ struct RunOptions {
 // starts as every CPU this process may run on.
 void AddRunOptions(CLI::App& command, RunOptions& options);
 
+// Why the inputs cannot be read as given (standard input named twice), or empty.
+std::string InputsProblem(const std::vector<std::string>& inputs);
+
 }  // namespace voxloom::cli

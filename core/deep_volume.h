@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "core/cell_depth.h"
+#include "core/voxel_cell.h"
 #include "core/voxel_volume.h"
 
 namespace voxloom {

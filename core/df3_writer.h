@@ -41,17 +41,26 @@ struct SaveResult {
 };
 
 // Writes volume as a df3 file: the header of XDim, YDim, ZDim, then one byte per cell in
-// CellIndex order, 6 + XDim * YDim * ZDim bytes in all.
+// CellIndex order, 6 + XDim * YDim * ZDim bytes in all. A zero size declares no cells, so such
+// a volume gives the header alone, whatever the other sizes and the grid are.
 //
 // Fails, touching nothing, when a size lies outside 0..65535 or when the declared cells do not
 // all lie inside the grid (sizes left disagreeing with the grid by a failed load).
 //
-// A regular file (or a missing one) is replaced safely: the bytes go to a temporary file in the
-// same folder, which is renamed over the target only once every write, the flush and the close
-// have succeeded. On any failure the temporary is removed and the target is left exactly as it
-// was, or absent. A symbolic link is followed and kept; a replaced file keeps its permission
-// bits. A target that exists and is not a regular file (a device, a FIFO) is written directly.
-// No exception escapes.
+// A regular file, or a missing one, is replaced safely: the bytes go to a temporary file in the
+// same folder that nobody else can open (unnamed where the file system allows, else hidden and
+// owner-only), which gets the target's permission bits, owner and group before the first byte,
+// and takes the target's name only once every byte is written and on disk (fdatasync); the
+// folder is synced after the rename. On any failure no temporary is left and the target is as
+// it was, or absent. Where the owner or group of the file cannot be kept, the file is written
+// in place instead (see WriteInPlace). An append-only folder, where a file can neither be
+// replaced nor a temporary removed, refuses the replacing of a file before anything is written.
+//
+// A symbolic link is followed by the kernel, with its checks (fs.protected_symlinks), and the
+// file it reaches is replaced while the link stays; a loop of links fails with the system's
+// "Too many levels of symbolic links". A target that exists and is not a regular file (a
+// device, a FIFO) is written directly. A size beyond the process's file-size limit fails with
+// kDiskFull before anything is written. No exception escapes.
 SaveResult WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume);
 
 // Writes the same bytes to an open stream (standard output, say) and flushes it; the stream is

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,16 @@ namespace voxloom {
 // by two at once, with a count that never decreases; it must return quickly and not throw.
 using ReadProgress = std::function<void(std::uint64_t bytesConsumed)>;
 
+// Where the threads of a read spent their time, each phase summed over the threads: for
+// measuring the reader, not for using it.
+struct ReadTimings {
+  unsigned threads = 0;                    // threads that read, the calling one included
+  std::chrono::nanoseconds reading{0};     // getting text from the file into memory
+  std::chrono::nanoseconds parsing{0};     // finding the fields and converting their values
+  std::chrono::nanoseconds waiting{0};     // waiting for the chunks before to be counted
+  std::chrono::nanoseconds copying{0};     // copying parsed values into the cells
+};
+
 // When and how ReadVoxelText spreads a file's values over threads, and whom it tells how far
 // it got. The settings change only how fast a file is read, never what the read gives; the
 // defaults suit any machine.
@@ -18,13 +29,16 @@ struct ParallelReadSettings {
   // Files smaller than this are read on the calling thread alone, with no thread started.
   std::uint64_t minimumFileSize = std::uint64_t{4} << 20;
   // Bytes of text in one piece of work (at most kMaxChunkSize); each thread holds about one
-  // and a half pieces in memory for 8-bit cells, two for 16-bit, three for 32-bit and five for
-  // real values.
+  // and a half pieces in memory.
   std::size_t chunkSize = std::size_t{256} << 10;
-  // Threads reading at once, the calling one included; 0 means one per hardware thread.
+  // Threads reading at once, the calling one included, never more than the file has chunks;
+  // 0 means one per CPU this process may use (UsableCpuCount: affinity mask and CPU quota).
   unsigned threads = 0;
   // Told of the bytes consumed as the read goes on; empty for no reports.
   ReadProgress progress;
+  // When not null, a read that spreads its values over threads adds its times here and sets
+  // the thread count; a read on the calling thread alone leaves it as it is.
+  ReadTimings* timings = nullptr;
 
   // Settings that read every file on the calling thread alone, however large.
   static ParallelReadSettings OneThread() {

@@ -2,14 +2,19 @@
 
 #include <sched.h>
 
+#include <algorithm>
+
+#include "core/detail/cgroup_cpu_quota.h"
+
 namespace voxloom {
 
 unsigned UsableCpuCount() noexcept {
   cpu_set_t mask;
   CPU_ZERO(&mask);
-  if (sched_getaffinity(0, sizeof mask, &mask) != 0) return 1;
-  const int count = CPU_COUNT(&mask);
-  return count > 0 ? static_cast<unsigned>(count) : 1;
+  const int inMask = sched_getaffinity(0, sizeof mask, &mask) == 0 ? CPU_COUNT(&mask) : 1;
+  const unsigned count = std::max(inMask, 1);
+  const std::optional<unsigned> quota = CgroupCpuLimit();
+  return quota ? std::clamp(*quota, 1u, count) : count;
 }
 
 }  // namespace voxloom

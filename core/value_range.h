@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/cell_depth.h"
+#include "core/voxel_cell.h"
 
 namespace voxloom {
 

@@ -18,7 +18,7 @@ class VolumeTarget {
   void SetDims(std::int32_t x, std::int32_t y, std::int32_t z) noexcept {
     volume_.SetDims(x, y, z);
   }
-  GridSink<std::uint8_t>* MakeSink(std::int32_t x, std::int32_t y, std::int32_t z) noexcept {
+  GridSink<Cell>* MakeSink(std::int32_t x, std::int32_t y, std::int32_t z) noexcept {
     if (!volume_.Resize(x, y, z)) return nullptr;
     sink_.emplace(volume_.MutableVoxelData());
     return &*sink_;
@@ -26,7 +26,7 @@ class VolumeTarget {
 
  private:
   VoxelVolume& volume_;
-  std::optional<GridSink<std::uint8_t>> sink_;
+  std::optional<GridSink<Cell>> sink_;
 };
 
 void Read(const std::filesystem::path& path, VoxelVolume& volume, LoadResult& result,

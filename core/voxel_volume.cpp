@@ -36,10 +36,9 @@ bool VoxelVolume::Resize(std::int32_t x, std::int32_t y, std::int32_t z) noexcep
   if (!count || *count > cellLimit_) return false;
   // calloc hands out fresh zero pages from the kernel for large blocks, so the zero fill
   // costs nothing until a cell is written.
-  std::unique_ptr<std::uint8_t, FreeBlock> block(
-      static_cast<std::uint8_t*>(std::calloc(*count, 1)));
+  std::unique_ptr<Cell, FreeBlock> block(static_cast<Cell*>(std::calloc(*count, sizeof(Cell))));
   if (!block) return false;
-  AdviseHugePages(block.get(), *count);
+  AdviseHugePages(block.get(), *count * sizeof(Cell));
   block_ = std::move(block);
   extentX_ = x;
   extentY_ = y;
@@ -60,23 +59,23 @@ std::size_t VoxelVolume::CellIndex(std::int32_t x, std::int32_t y,
 }
 
 bool VoxelVolume::SetCell(std::int32_t x, std::int32_t y, std::int32_t z,
-                          std::uint8_t value) noexcept {
+                          Cell value) noexcept {
   if (!Contains(x, y, z)) return false;
   block_.get()[CellIndex(x, y, z)] = value;
   return true;
 }
 
-std::optional<std::uint8_t> VoxelVolume::GetCell(std::int32_t x, std::int32_t y,
-                                                 std::int32_t z) const noexcept {
+std::optional<Cell> VoxelVolume::GetCell(std::int32_t x, std::int32_t y,
+                                         std::int32_t z) const noexcept {
   if (!Contains(x, y, z)) return std::nullopt;
   return block_.get()[CellIndex(x, y, z)];
 }
 
-std::span<const std::uint8_t> VoxelVolume::VoxelData() const noexcept {
+std::span<const Cell> VoxelVolume::VoxelData() const noexcept {
   return {block_.get(), block_ ? CellIndex(0, 0, extentZ_) : 0};
 }
 
-std::span<std::uint8_t> VoxelVolume::MutableVoxelData() noexcept {
+std::span<Cell> VoxelVolume::MutableVoxelData() noexcept {
   return {block_.get(), block_ ? CellIndex(0, 0, extentZ_) : 0};
 }
 

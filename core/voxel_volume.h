@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 
+#include "core/voxel_cell.h"
+
 namespace voxloom {
 
 // The largest grid Resize asks the allocator for: 256 GiB. Requests beyond it are refused
@@ -15,7 +17,7 @@ namespace voxloom {
 inline constexpr std::size_t kMaxCells = std::size_t{1} << 38;
 
 // The one document of the program: the declared sizes of a block of density cells and the
-// grid of cell values. The two are kept apart on purpose: a failed load may leave sizes that
+// grid of cell values (each a Cell). The two are kept apart on purpose: a failed load may leave sizes that
 // the grid does not match, and every operation here is defined for that case.
 class VoxelVolume {
  public:
@@ -46,9 +48,8 @@ class VoxelVolume {
 
   // Cell access, checked against the grid's own extents (never against XDim, YDim, ZDim).
   // An index below 0 or not below its extent fails and changes nothing.
-  bool SetCell(std::int32_t x, std::int32_t y, std::int32_t z, std::uint8_t value) noexcept;
-  std::optional<std::uint8_t> GetCell(std::int32_t x, std::int32_t y,
-                                      std::int32_t z) const noexcept;
+  bool SetCell(std::int32_t x, std::int32_t y, std::int32_t z, Cell value) noexcept;
+  std::optional<Cell> GetCell(std::int32_t x, std::int32_t y, std::int32_t z) const noexcept;
 
   // The grid's extents; each is at least 1.
   std::int32_t ExtentX() const noexcept { return extentX_; }
@@ -60,9 +61,9 @@ class VoxelVolume {
   std::size_t CellIndex(std::int32_t x, std::int32_t y, std::int32_t z) const noexcept;
 
   // The whole block in CellIndex order.
-  std::span<const std::uint8_t> VoxelData() const noexcept;
+  std::span<const Cell> VoxelData() const noexcept;
   // The same block, writable, for readers that fill it front to back.
-  std::span<std::uint8_t> MutableVoxelData() noexcept;
+  std::span<Cell> MutableVoxelData() noexcept;
 
   // True when the grid's extents equal the declared sizes, so that the block is exactly
   // the cells a df3 file of these sizes holds.
@@ -70,7 +71,7 @@ class VoxelVolume {
 
  private:
   struct FreeBlock {
-    void operator()(std::uint8_t* block) const noexcept { std::free(block); }
+    void operator()(Cell* block) const noexcept { std::free(block); }
   };
 
   bool Contains(std::int32_t x, std::int32_t y, std::int32_t z) const noexcept;
@@ -82,7 +83,7 @@ class VoxelVolume {
   std::int32_t extentX_ = 0;
   std::int32_t extentY_ = 0;
   std::int32_t extentZ_ = 0;
-  std::unique_ptr<std::uint8_t, FreeBlock> block_;
+  std::unique_ptr<Cell, FreeBlock> block_;
 };
 
 // The cell count of a grid of extents x, y, z, or nothing when a size is not positive or

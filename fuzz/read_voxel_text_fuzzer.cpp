@@ -1,13 +1,17 @@
 // Feeds arbitrary bytes to the reader the way a file reaches it (written to disk, then read),
 // once on one thread and once split into tiny chunks over several, and traps on any difference
-// between the two; then saves what was loaded, so the writer sees every input too. The same
-// is done for the reading of real values through a range into deeper cells, and for the
-// finding of their range.
+// between the two; then saves what was loaded, so the writer sees every input too, failed loads
+// included: sizes left over a grid that was never resized to them, zero sizes beside huge ones.
+// The same is done for the reading of real values through a range into deeper cells, and for
+// the finding of their range.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -41,6 +45,50 @@ struct ScratchFile {
 const std::filesystem::path& InputPath() {
   static const ScratchFile file;
   return file.path;
+}
+
+// True when the save of volume must succeed: sizes in 0..65535, and every declared cell in the
+// grid (none at all when a size is 0).
+bool SaveMustSucceed(const voxloom::VoxelVolume& volume) {
+  if (!voxloom::MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim())) return false;
+  if (volume.XDim() == 0 || volume.YDim() == 0 || volume.ZDim() == 0) return true;
+  return volume.XDim() <= volume.ExtentX() && volume.YDim() <= volume.ExtentY() &&
+         volume.ZDim() <= volume.ExtentZ();
+}
+
+// Saves volume to memory and traps unless the outcome is the one its sizes and grid call for:
+// on success exactly the header and the declared cells, row by row; on failure nothing written
+// and a reason. Saving to a path (here a device) must decide the same way.
+void CheckSave(const voxloom::VoxelVolume& volume) {
+  char* bytes = nullptr;
+  std::size_t length = 0;
+  std::FILE* memory = open_memstream(&bytes, &length);
+  if (memory == nullptr) return;
+  const voxloom::SaveResult saved = voxloom::WriteDf3(memory, volume);
+  std::fclose(memory);
+  const std::unique_ptr<char, decltype(&std::free)> owned(bytes, &std::free);
+  if (saved.ok != SaveMustSucceed(volume) || saved.ok != saved.reason.empty()) __builtin_trap();
+  if (!saved.ok) {
+    if (length != 0) __builtin_trap();
+  } else {
+    const auto header = *voxloom::MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim());
+    const std::uint64_t cells = std::uint64_t(volume.XDim()) * std::uint64_t(volume.YDim()) *
+                                std::uint64_t(volume.ZDim());
+    if (length != header.size() + cells || std::memcmp(bytes, header.data(), header.size()) != 0) {
+      __builtin_trap();
+    }
+    const char* row = bytes + header.size();
+    const auto rowLength = static_cast<std::size_t>(volume.XDim());
+    for (std::int32_t z = 0; cells != 0 && z < volume.ZDim(); ++z) {
+      for (std::int32_t y = 0; y < volume.YDim(); ++y, row += rowLength) {
+        if (std::memcmp(row, volume.VoxelData().data() + volume.CellIndex(0, y, z),
+                        rowLength) != 0) {
+          __builtin_trap();
+        }
+      }
+    }
+  }
+  if (voxloom::WriteDf3("/dev/null", volume).ok != saved.ok) __builtin_trap();
 }
 
 bool SameOutcome(const MappedLoadResult& a, const DeepVolume& volumeA, const MappedLoadResult& b,
@@ -106,8 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto split = voxloom::test::ReadWith(InputPath(), splitSettings, kFuzzCellLimit);
   if (!voxloom::test::OutcomeDifference(split, single).empty()) __builtin_trap();
 
-  voxloom::WriteDf3("/dev/null", single.volume);
-
+  CheckSave(single.volume);
   CompareRealReads(data, size, splitSettings);
   return 0;
 }

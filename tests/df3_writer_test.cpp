@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -140,7 +142,28 @@ TEST(WriteDf3, UnwritablePlacesFailAndLeaveNothingBehind) {
 TEST(WriteDf3, DevicesAreWrittenDirectlyAndWriteErrorsFail) {
   EXPECT_TRUE(WriteDf3("/dev/null", ExampleVolume()).ok);
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  EXPECT_FALSE(WriteDf3("/dev/full", ExampleVolume()).ok);
+  const SaveResult full = WriteDf3("/dev/full", ExampleVolume());
+  EXPECT_FALSE(full.ok);
+  EXPECT_EQ(full.failure, SaveFailure::kDiskFull);
+  EXPECT_EQ(full.reason, "cannot write /dev/full: No space left on device");
+}
+
+TEST(WriteDf3, AStreamGetsTheSameBytesAndItsErrorsAreTold) {
+  char* bytes = nullptr;
+  std::size_t length = 0;
+  std::FILE* memory = open_memstream(&bytes, &length);
+  ASSERT_NE(memory, nullptr);
+  EXPECT_TRUE(WriteDf3(memory, ExampleVolume()).ok);
+  std::fclose(memory);
+  EXPECT_EQ(Bytes(bytes, bytes + length), test::kExampleDf3);
+  std::free(bytes);
+
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  const SaveResult result = WriteDf3(full, ExampleVolume());
+  std::fclose(full);
+  EXPECT_EQ(result.failure, SaveFailure::kDiskFull);
+  EXPECT_EQ(result.reason, "cannot write the output: No space left on device");
 }
 
 }  // namespace

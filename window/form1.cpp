@@ -2,25 +2,35 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
-#include <QFont>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRect>
+#include <QTimer>
+#include <QUrl>
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <type_traits>
 
 #include "core/df3_writer.h"
 #include "core/voxel_text_reader.h"
+#include "window/background_work.h"
 #include "window/message_box.h"
 #include "window/message_texts.h"
-#include "window/wait_cursor.h"
+#include "window/plain_tool_tip.h"
 
 namespace voxloom {
 
@@ -34,9 +44,6 @@ constexpr QRect Twips(int left, int top, int width, int height) {
   return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
           height / kTwipsPerPixel};
 }
-
-// At 9 pt "X Dimension" and "No File Opened" overflow their labels at 96 dpi; 8 pt fits.
-constexpr int kDefaultPointSize = 8;
 
 struct ControlPlace {
   const char* caption;
@@ -65,7 +72,9 @@ constexpr std::array<ControlPlace, 2> kCommand1Places{{
     {"&Save df3...", Twips(1800, 1800, 1455, 255)},
 }};
 
-// Creates the members of a control array, named "name(index)" like their objects.
+// Creates the members of a control array, named "name(index)" like their objects. Labels
+// show file names and the reader's excerpts, so they take their text as plain text, never
+// as markup.
 template <class Control, std::size_t N>
 void CreateControlArray(std::array<Control*, N>& controls, const char* name,
                         const std::array<ControlPlace, N>& places, QWidget* parent) {
@@ -73,6 +82,10 @@ void CreateControlArray(std::array<Control*, N>& controls, const char* name,
     controls[i] = new Control(QString::fromUtf8(places[i].caption), parent);
     controls[i]->setObjectName(QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i));
     controls[i]->setGeometry(places[i].place);
+    if constexpr (std::is_same_v<Control, QLabel>) {
+      controls[i]->setTextFormat(Qt::PlainText);
+      ShowToolTipAsPlainText(controls[i]);
+    }
   }
 }
 
@@ -80,14 +93,31 @@ std::filesystem::path ToFilesystemPath(const QString& path) {
   return QFile::encodeName(path).toStdString();
 }
 
+// The size of a regular file, the total a load's progress is measured against; none for a
+// FIFO, a device or a file that cannot be examined.
+std::optional<std::uint64_t> RegularFileSize(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::is_regular_file(status)) return std::nullopt;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
+  return size;
+}
+
+// The one local file a drag carries, or an empty text when it carries anything else: several
+// files, a folder, a URL that is not a local file, plain text.
+QString DraggedLocalFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return {};
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.first().isLocalFile()) return {};
+  const QString path = urls.first().toLocalFile();
+  if (path.isEmpty() || QFileInfo(path).isDir()) return {};
+  return path;
+}
+
 }  // namespace
 
 Form1::Form1() {
-  // The application's default font rather than one per control, so message boxes match.
-  QFont font = QApplication::font();
-  font.setPointSize(kDefaultPointSize);
-  QApplication::setFont(font);
-
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Voxloom"));
   // A title, a system menu and a close box only: no minimize or maximize button.
@@ -96,6 +126,7 @@ Form1::Form1() {
   BuildMenus();
   BuildControls();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
+  setAcceptDrops(true);
   Form_Load();
 }
 
@@ -106,14 +137,15 @@ void Form1::BuildMenus() {
                         const QKeySequence& shortcut, void (Form1::*handler)()) {
     QAction* item = menu->addAction(caption, shortcut, this, handler);
     item->setObjectName(QLatin1String(name));
+    return item;
   };
   addItem(Filemnu, "Loadmnu", QStringLiteral("&Load ASCII..."), QKeySequence(Qt::CTRL | Qt::Key_L),
           &Form1::Loadmnu_Click);
   addItem(Filemnu, "Savemnu", QStringLiteral("&Save df3..."), QKeySequence(Qt::CTRL | Qt::Key_S),
           &Form1::Savemnu_Click);
   Filemnu->addSeparator()->setObjectName(QStringLiteral("sepmnu"));
-  addItem(Filemnu, "Quitmnu", QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
-          &Form1::Quitmnu_Click);
+  Quitmnu = addItem(Filemnu, "Quitmnu", QStringLiteral("&Quit"),
+                    QKeySequence(Qt::CTRL | Qt::Key_Q), &Form1::Quitmnu_Click);
 
   QMenu* Aboutmnu = menuBar()->addMenu(QStringLiteral("&About"));
   Aboutmnu->setObjectName(QStringLiteral("Aboutmnu"));
@@ -172,28 +204,40 @@ void Form1::LoadFile() {
   CD1.CancelError = true;
   CD1.Filter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
   if (!CD1.ShowOpen()) return;
-  InputPath = CD1.FileName;
-  Label2[3]->setText(CD1.FileTitle);
+  LoadChosenFile(CD1.FileName);
+}
+
+void Form1::LoadChosenFile(const QString& path) {
+  InputPath = path;
+  const QString name = QFileInfo(InputPath).fileName();
+  Label2[3]->setText(name);
   Label2[3]->setToolTip(InputPath);
   Command1[1]->setEnabled(true);
-  // The read blocks the event loop; paint the chosen name now so a long load shows its file.
-  repaint();
 
-  LoadResult result;
-  {
-    const WaitCursor wait;
-    result = ReadVoxelText(ToFilesystemPath(InputPath), volume);
-  }
-  if (result.dimensionsRead) {
+  const std::filesystem::path file = ToFilesystemPath(InputPath);
+  const auto result = std::make_shared<LoadResult>();
+  const ProgressShown shown{QStringLiteral("Loading %1").arg(name), true, RegularFileSize(file)};
+  const bool ended = RunInBackground(
+      this, Quitmnu, volume,
+      [file, result](VoxelVolume& target, const ReadProgress& progress) {
+        ParallelReadSettings settings;
+        settings.progress = progress;
+        *result = ReadVoxelText(file, target, settings);
+      },
+      shown);
+  // The program is ending while the read still runs; there is nothing left to show.
+  if (!ended) return;
+
+  if (result->dimensionsRead) {
     Label2[0]->setText(QString::number(volume.XDim()));
     Label2[1]->setText(QString::number(volume.YDim()));
     Label2[2]->setText(QString::number(volume.ZDim()));
   }
-  if (result.ok) return;
+  if (result->ok) return;
   ShowMessage(this, AppTitle(), LoadFailureText());
   Command1[1]->setEnabled(false);
   Label2[3]->setText(QStringLiteral("Error!"));
-  Label2[3]->setToolTip(QString::fromStdString(result.Describe()));
+  Label2[3]->setToolTip(QString::fromStdString(result->Describe()));
 }
 
 void Form1::SaveFile() {
@@ -202,12 +246,35 @@ void Form1::SaveFile() {
   if (!CD2.ShowSave()) return;
   OutputPath = CD2.FileName;
 
-  bool saved = false;
-  {
-    const WaitCursor wait;
-    saved = WriteDf3(ToFilesystemPath(OutputPath), volume).ok;
+  const auto saved = std::make_shared<bool>(false);
+  const ProgressShown shown{
+      QStringLiteral("Saving %1").arg(QFileInfo(OutputPath).fileName()), false, {}};
+  const bool ended = RunInBackground(
+      this, Quitmnu, volume,
+      [file = ToFilesystemPath(OutputPath), saved](VoxelVolume& source, const ReadProgress&) {
+        *saved = WriteDf3(file, source).ok;
+      },
+      shown);
+  if (ended && *saved) ShowMessage(this, AppTitle(), FileSavedText());
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+  if (DraggedLocalFile(event->mimeData()).isEmpty()) {
+    event->ignore();
+  } else {
+    event->acceptProposedAction();
   }
-  if (saved) ShowMessage(this, AppTitle(), FileSavedText());
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+  const QString path = DraggedLocalFile(event->mimeData());
+  if (path.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  // The load may show a message box; the drag's source is told of the drop first.
+  QTimer::singleShot(0, this, [this, path] { LoadChosenFile(path); });
 }
 
 }  // namespace voxloom

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <span>
 
-#include "core/cell_depth.h"
+#include "core/voxel_cell.h"
 #include "core/value_range.h"
 
 namespace voxloom {
@@ -16,7 +16,8 @@ namespace voxloom {
 // Where the readers put the values of a text's cells, in CellIndex order. A sink says how many
 // cells it takes (Size), takes a run of values from any thread (Store: several threads may
 // store disjoint runs at once) and one value from the one thread left (StoreOne, only once no
-// other thread stores).
+// other thread stores). ValuesAt gives the place where the values of the cells from first on
+// may be parsed straight into, or nullptr when the sink must see them through Store.
 
 // Values copied into a grid as they are.
 template <DepthCell Cell>
@@ -26,6 +27,7 @@ class GridSink {
   explicit GridSink(std::span<Cell> cells) noexcept : cells_(cells) {}
 
   std::size_t Size() const noexcept { return cells_.size(); }
+  Cell* ValuesAt(std::size_t first) noexcept { return cells_.data() + first; }
   void Store(std::size_t first, const Cell* values, std::size_t count) noexcept {
     std::memcpy(cells_.data() + first, values, count * sizeof(Cell));
   }
@@ -44,6 +46,7 @@ class MappedGridSink {
       : cells_(cells), mapping_(mapping) {}
 
   std::size_t Size() const noexcept { return cells_.size(); }
+  double* ValuesAt(std::size_t) noexcept { return nullptr; }
   void Store(std::size_t first, const double* values, std::size_t count) noexcept {
     std::uint64_t clamped = 0;
     Cell* const out = cells_.data() + first;
@@ -71,6 +74,7 @@ class RangeSink {
   explicit RangeSink(std::size_t size) noexcept : size_(size) {}
 
   std::size_t Size() const noexcept { return size_; }
+  double* ValuesAt(std::size_t) noexcept { return nullptr; }
   void Store(std::size_t, const double* values, std::size_t count) noexcept {
     ValueRange run = kEmpty;
     for (std::size_t i = 0; i < count; ++i) run = Widened(run, values[i]);

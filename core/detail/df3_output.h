@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 
+#include "core/detail/content_writer.h"
 #include "core/df3_writer.h"
 
 namespace voxloom {
@@ -14,10 +14,11 @@ namespace voxloom {
 // its cells over this way, so that all of them share one safe replace.
 struct Df3Body {
   std::uint64_t size = 0;
-  std::function<bool(std::FILE*)> write;
+  ContentWriter write;
 };
 
-// Writes header and body to path by the safe replace WriteDf3 describes.
+// Writes header and body to path as WriteDf3 describes: a regular file by the safe replace,
+// a device or a FIFO directly.
 SaveResult WriteDf3File(const std::filesystem::path& path, const Df3Header& header,
                         const Df3Body& body);
 

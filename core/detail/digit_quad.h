@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/detail/byte_lanes.h"
+
 namespace voxloom {
 
 // Four bytes of text read as one word, so that the digits of a short field are told apart
-// and converted together rather than one byte after another.
+// (NonDigitBytes) and converted together rather than one byte after another.
 
 // Four text bytes with the first in the lowest byte, whatever the machine's byte order.
 inline std::uint32_t LoadQuad(const char* p) noexcept {
@@ -17,17 +19,11 @@ inline std::uint32_t LoadQuad(const char* p) noexcept {
   return quad;
 }
 
-// Bit 7 of every byte of quad that is not a decimal digit, and no other bit.
-inline std::uint32_t NonDigitBytes(std::uint32_t quad) noexcept {
-  const std::uint32_t digits = quad ^ 0x30303030u;
-  return (((digits & 0x7F7F7F7Fu) + 0x76767676u) | digits) & 0x80808080u;
-}
-
 // The number written by the first length digits of quad (text order), length 1..4. The
 // digits are moved to the top so that the low bytes become leading zeros, then combined in
 // pairs and the pairs in one.
 inline std::uint32_t QuadDigitsValue(std::uint32_t quad, unsigned length) noexcept {
-  std::uint32_t x = (quad ^ 0x30303030u) << (32 - 8 * length);
+  std::uint32_t x = (quad ^ EveryByte<std::uint32_t>('0')) << (32 - 8 * length);
   x = (x * 10 + (x >> 8)) & 0x00FF00FFu;
   return (x * 100 + (x >> 16)) & 0xFFFFu;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/detail/byte_lanes.h"
 #include "core/detail/digit_quad.h"
 #include "core/detail/field_scanner.h"
 
@@ -16,9 +17,7 @@ namespace voxloom {
 namespace {
 
 constexpr std::ptrdiff_t kBlock = 64;
-constexpr std::uint64_t kEveryByte = 0x0101010101010101;
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
-constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
+constexpr std::uint64_t kEveryByte = EveryByte<std::uint64_t>(1);
 
 // Bit i stands for byte i of a 64-byte block.
 struct BlockMasks {
@@ -34,11 +33,6 @@ std::uint64_t LoadWord(const char* p) noexcept {
   return word;
 }
 
-// The top bit of every byte of word that is 0.
-std::uint64_t ZeroBytes(std::uint64_t word) noexcept {
-  return ~(((word & kLowBits) + kLowBits) | word) & kHighBits;
-}
-
 // One bit per byte from the bytes' top bits, byte i giving bit i.
 std::uint64_t GatherTopBits(std::uint64_t topBits) noexcept {
   return (((topBits >> 7) & kEveryByte) * 0x0102040810204080) >> 56;
@@ -48,13 +42,10 @@ BlockMasks ClassifyPortable(const char* block) noexcept {
   BlockMasks masks{0, 0};
   for (int i = 0; i < kBlock / 8; ++i) {
     const std::uint64_t word = LoadWord(block + 8 * i);
-    const std::uint64_t values = word ^ (kEveryByte * '0');
-    const std::uint64_t digits = ~(((values & kLowBits) + kEveryByte * 0x76) | values) & kHighBits;
-    const std::uint64_t separators = ZeroBytes(word ^ (kEveryByte * ',')) |
-                                     ZeroBytes(word ^ (kEveryByte * '\n')) |
-                                     ZeroBytes(word ^ (kEveryByte * '\r'));
+    const std::uint64_t separators =
+        BytesEqualTo(word, ',') | BytesEqualTo(word, '\n') | BytesEqualTo(word, '\r');
     masks.separators |= GatherTopBits(separators) << (8 * i);
-    masks.others |= GatherTopBits(~(digits | separators) & kHighBits) << (8 * i);
+    masks.others |= GatherTopBits(NonDigitBytes(word) & ~separators) << (8 * i);
   }
   return masks;
 }

@@ -1,6 +1,5 @@
 #include "core/detail/kernel_hints.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,16 +14,6 @@ void AdviseHugePages(void* block, std::size_t size) noexcept {
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 #else
   static_cast<void>(block);
-  static_cast<void>(size);
-#endif
-}
-
-void ReserveFileSpace(std::FILE* file, std::uint64_t size) noexcept {
-#ifdef __linux__
-  // Not posix_fallocate: where the file system cannot reserve, that one writes zeros instead.
-  fallocate(fileno(file), 0, 0, static_cast<off_t>(size));
-#else
-  static_cast<void>(file);
   static_cast<void>(size);
 #endif
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
+
+#include "core/detail/field_scanner.h"
 
 namespace voxloom {
 namespace {
@@ -17,52 +20,63 @@ bool StartsWithBom(std::FILE* file) {
 
 }  // namespace
 
-TextPlace LocateOffset(std::FILE* file, std::uint64_t offset) {
-  const bool bom = StartsWithBom(file);
-  TextPlace place;
-  if (std::fseek(file, 0, SEEK_SET) != 0) return place;
+void TextPlaceCounter::Advance(std::string_view piece) noexcept {
+  for (const char c : piece) {
+    // The LF of a CRLF belongs to the line end its CR began.
+    if (c == '\r' || (c == '\n' && !afterCr_)) ++line_;
+    if (c == '\r' || c == '\n') lineStart_ = position_ + 1;
+    afterCr_ = c == '\r';
+    ++position_;
+  }
+}
 
-  std::uint64_t lineStart = bom ? kBomSize : 0;
-  std::uint64_t position = 0;
-  bool afterCr = false;
-  std::array<char, 64 * 1024> buffer{};
-  while (position < offset) {
+TextPlace TextPlaceCounter::Place() const noexcept {
+  return {line_, static_cast<std::size_t>(position_ - std::min(lineStart_, position_)) + 1};
+}
+
+TextPlace LocateOffset(std::FILE* file, std::uint64_t offset) {
+  TextPlaceCounter counter(StartsWithBom(file) ? kBomSize : 0);
+  if (std::fseek(file, 0, SEEK_SET) != 0) return counter.Place();
+
+  // On the heap: a message may be built on a worker thread with a small stack.
+  std::vector<char> buffer(64 * 1024);
+  while (counter.Position() < offset) {
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
     if (got == 0) break;
-    for (std::size_t i = 0; i < got && position < offset; ++i, ++position) {
-      const char c = buffer[i];
-      // The LF of a CRLF belongs to the line end its CR began.
-      if (c == '\r' || (c == '\n' && !afterCr)) ++place.line;
-      if (c == '\r' || c == '\n') lineStart = position + 1;
-      afterCr = c == '\r';
-    }
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::uint64_t>(got, offset - counter.Position()));
+    counter.Advance({buffer.data(), wanted});
   }
-  place.column = static_cast<std::size_t>(position - std::min(lineStart, position)) + 1;
-  return place;
+  return counter.Place();
 }
 
 std::string FieldExcerpt(std::FILE* file, std::uint64_t offset) {
-  constexpr std::size_t kShown = 20;
-  std::array<char, kShown + 1> buffer{};
+  std::array<char, kFieldExcerptBytes> buffer{};
   std::size_t got = 0;
   if (std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0) {
     got = std::fread(buffer.data(), 1, buffer.size(), file);
   }
-  std::string text;
-  bool ended = got < buffer.size();
-  for (std::size_t i = 0; i < got; ++i) {
-    const char c = buffer[i];
-    if (c == ',' || c == '\n' || c == '\r') {
+  return FieldExcerpt({buffer.data(), got}, got < buffer.size());
+}
+
+std::string FieldExcerpt(std::string_view text, bool textEnds) {
+  constexpr std::size_t kShown = kFieldExcerptBytes - 1;
+  text = text.substr(0, kFieldExcerptBytes);
+  std::string excerpt;
+  bool ended = textEnds && text.size() < kFieldExcerptBytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (FieldScanner::IsSeparator(c)) {
       ended = true;
       break;
     }
     if (i == kShown) break;
     const auto byte = static_cast<unsigned char>(c);
-    text.push_back(c == '\t' ? ' ' : byte >= 0x20 && byte < 0x7F ? c : '?');
+    excerpt.push_back(c == '\t' ? ' ' : byte >= 0x20 && byte < 0x7F ? c : '?');
   }
-  if (!ended) return text + "...";
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+  if (!ended) return excerpt + "...";
+  while (!excerpt.empty() && excerpt.back() == ' ') excerpt.pop_back();
+  return excerpt;
 }
 
 }  // namespace voxloom

@@ -1,5 +1,8 @@
 #include "core/detail/value_text_read.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace voxloom {
 namespace {
 
@@ -9,15 +12,52 @@ constexpr std::size_t kReadBufferSize = std::size_t{1} << 20;
 
 std::string Quoted(const std::string& text) { return '"' + text + '"'; }
 
+// Gives the failure its place in the text, when it has one.
+void Place(const std::optional<TextPlace>& place, LoadResult& result) {
+  if (!place) return;
+  result.line = place->line;
+  result.column = place->column;
+}
+
 }  // namespace
 
 FieldStream::FieldStream(std::FILE* file, const ReadProgress& progress)
     : file_(file),
       progress_(progress),
-      buffer_(std::make_unique_for_overwrite<char[]>(kReadBufferSize)) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(kReadBufferSize)),
+      seekable_(std::fseek(file, 0, SEEK_CUR) == 0) {
+  if (!seekable_) previous_ = std::make_unique_for_overwrite<char[]>(kReadBufferSize);
+}
 
 void FieldStream::SkipByteOrderMark() {
-  if (Refill() && end_ - next_ >= 3 && std::memcmp(next_, "\xEF\xBB\xBF", 3) == 0) next_ += 3;
+  if (Refill() && end_ - next_ >= 3 && std::memcmp(next_, "\xEF\xBB\xBF", 3) == 0) {
+    next_ += 3;
+    counted_ = TextPlaceCounter(3);
+  }
+}
+
+std::optional<TextPlace> FieldStream::PlaceOf(std::uint64_t offset) {
+  if (seekable_) return LocateOffset(file_, offset);
+  if (offset < counted_.Position()) return std::nullopt;
+  TextPlaceCounter counter = counted_;
+  for (const std::string_view held : {Previous(), Current()}) {
+    counter.Advance(held.substr(0, static_cast<std::size_t>(offset - counter.Position())));
+  }
+  return counter.Place();
+}
+
+std::string FieldStream::ExcerptAt(std::uint64_t offset) {
+  if (seekable_) return FieldExcerpt(file_, offset);
+  if (offset < counted_.Position()) return "...";
+  std::string text(Previous());
+  text.append(Current());
+  text.erase(0, static_cast<std::size_t>(offset - counted_.Position()));
+  // The read stops here, so the few bytes the excerpt still needs may as well be taken.
+  std::array<char, kFieldExcerptBytes> more{};
+  const std::size_t wanted = kFieldExcerptBytes - std::min(text.size(), kFieldExcerptBytes);
+  const std::size_t got = wanted == 0 ? 0 : std::fread(more.data(), 1, wanted, file_);
+  text.append(more.data(), got);
+  return FieldExcerpt(text, got < wanted);
 }
 
 bool FieldStream::SeekTo(std::uint64_t offset) {
@@ -28,6 +68,14 @@ bool FieldStream::SeekTo(std::uint64_t offset) {
 }
 
 bool FieldStream::Refill() {
+  if (!seekable_) {
+    // A text that cannot be read again keeps its last buffer, so that a field begun there
+    // can still be shown and placed; only the bytes before it are counted and let go.
+    counted_.Advance(Previous());
+    previousSize_ = Current().size();
+    std::swap(buffer_, previous_);
+    next_ = end_ = buffer_.get() + (end_ - previous_.get());
+  }
   bufferOffset_ = OffsetOf(end_);
   const std::size_t got = std::fread(buffer_.get(), 1, kReadBufferSize, file_);
   next_ = buffer_.get();
@@ -36,8 +84,8 @@ bool FieldStream::Refill() {
   return got > 0;
 }
 
-void ExplainStop(const ScanStop& stop, const FieldStream& stream, std::FILE* file,
-                 const std::string& shortfall, LoadResult& result) {
+void ExplainStop(const ScanStop& stop, FieldStream& stream, const std::string& shortfall,
+                 LoadResult& result) {
   if (stop.end == FieldStream::End::kReadError) {
     result.failure = LoadFailure::kCannotRead;
     result.reason = std::string("the file could not be read: ") + std::strerror(errno);
@@ -54,24 +102,22 @@ void ExplainStop(const ScanStop& stop, const FieldStream& stream, std::FILE* fil
       result.reason = "an empty field before this comma";
       break;
     case FieldError::kNotWholeNumber:
-      result.reason = Quoted(FieldExcerpt(file, offset)) + " is not a whole number";
+      result.reason = Quoted(stream.ExcerptAt(offset)) + " is not a whole number";
       break;
     case FieldError::kOutOfRange:
-      result.reason = Quoted(FieldExcerpt(file, offset)) + " is outside the 32-bit integer range";
+      result.reason = Quoted(stream.ExcerptAt(offset)) + " is outside the 32-bit integer range";
       break;
     case FieldError::kNotRealNumber:
-      result.reason = Quoted(FieldExcerpt(file, offset)) + " is not a real number";
+      result.reason = Quoted(stream.ExcerptAt(offset)) + " is not a real number";
       break;
     case FieldError::kRealOutOfRange:
-      result.reason = Quoted(FieldExcerpt(file, offset)) + " is too large for a real number";
+      result.reason = Quoted(stream.ExcerptAt(offset)) + " is too large for a real number";
       break;
   }
-  const TextPlace place = LocateOffset(file, offset);
-  result.line = place.line;
-  result.column = place.column;
+  Place(stream.PlaceOf(offset), result);
 }
 
-bool ReadSizes(FieldStream& stream, std::FILE* file, TextSizes& text, LoadResult& result) {
+bool ReadSizes(FieldStream& stream, TextSizes& text, LoadResult& result) {
   stream.SkipByteOrderMark();
   FieldScanner scanner;
   std::size_t sizesRead = 0;
@@ -81,19 +127,17 @@ bool ReadSizes(FieldStream& stream, std::FILE* file, TextSizes& text, LoadResult
     return sizesRead < text.sizes.size();
   });
   if (end == FieldStream::End::kSinkFull) return true;
-  ExplainStop(StopOf(end, scanner), stream, file,
+  ExplainStop(StopOf(end, scanner), stream,
               "the file ends after " + std::to_string(sizesRead) + " of 3 sizes", result);
   return false;
 }
 
-bool SizesArePositive(const TextSizes& text, std::FILE* file, LoadResult& result) {
+bool SizesArePositive(const TextSizes& text, FieldStream& stream, LoadResult& result) {
   for (std::size_t i = 0; i < text.sizes.size(); ++i) {
     if (text.sizes[i] <= 0) {
       result.failure = LoadFailure::kBadSize;
       result.reason = "the size " + std::to_string(text.sizes[i]) + " is not positive";
-      const TextPlace place = LocateOffset(file, text.offsets[i]);
-      result.line = place.line;
-      result.column = place.column;
+      Place(stream.PlaceOf(text.offsets[i]), result);
       return false;
     }
   }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/detail/cell_codec.h"
 #include "core/detail/field_scanner.h"
@@ -55,6 +56,14 @@ class FieldStream {
   // positioned there.
   bool SeekTo(std::uint64_t offset);
 
+  // The place of the byte at offset, or of the end of the text; nothing when the text
+  // cannot be read again and that byte is no longer held.
+  std::optional<TextPlace> PlaceOf(std::uint64_t offset);
+
+  // FieldExcerpt of the field at offset, "..." when the text cannot be read again and the
+  // field is no longer held.
+  std::string ExcerptAt(std::uint64_t offset);
+
   // Offset of the first byte not yet handed to the scanner.
   std::uint64_t Position() const noexcept { return OffsetOf(next_); }
   // Offset of the end of the text, once Pull has reported kEndOfText.
@@ -64,6 +73,10 @@ class FieldStream {
   std::uint64_t OffsetOf(const char* p) const noexcept {
     return bufferOffset_ + static_cast<std::uint64_t>(p - buffer_.get());
   }
+  std::string_view Current() const noexcept {
+    return {buffer_.get(), static_cast<std::size_t>(end_ - buffer_.get())};
+  }
+  std::string_view Previous() const noexcept { return {previous_.get(), previousSize_}; }
   bool Refill();
 
   std::FILE* file_;
@@ -72,6 +85,11 @@ class FieldStream {
   const char* next_ = buffer_.get();
   const char* end_ = buffer_.get();
   std::uint64_t bufferOffset_ = 0;
+  // For a pipe or a terminal: the buffer before the current one, and the place of its start.
+  const bool seekable_;
+  std::unique_ptr<char[]> previous_;
+  std::size_t previousSize_ = 0;
+  TextPlaceCounter counted_;
 };
 
 // Why a scanner stopped, as far as the stream's caller needs it.
@@ -88,8 +106,8 @@ ScanStop StopOf(FieldStream::End end, const Scanner& scanner) noexcept {
 
 // Fills in where and why the stream stopped short of what the reader needed; shortfall is the
 // reason when the text simply ended.
-void ExplainStop(const ScanStop& stop, const FieldStream& stream, std::FILE* file,
-                 const std::string& shortfall, LoadResult& result);
+void ExplainStop(const ScanStop& stop, FieldStream& stream, const std::string& shortfall,
+                 LoadResult& result);
 
 // The three sizes at the start of a text, always whole numbers, with their places.
 struct TextSizes {
@@ -99,10 +117,10 @@ struct TextSizes {
 
 // Reads the three sizes after a byte-order mark; false, with result filled in, when they
 // cannot be read.
-bool ReadSizes(FieldStream& stream, std::FILE* file, TextSizes& sizes, LoadResult& result);
+bool ReadSizes(FieldStream& stream, TextSizes& sizes, LoadResult& result);
 
 // False, with result filled in, when a size is 0 or negative.
-bool SizesArePositive(const TextSizes& sizes, std::FILE* file, LoadResult& result);
+bool SizesArePositive(const TextSizes& sizes, FieldStream& stream, LoadResult& result);
 
 // Opens path for ReadValueText, or fills in why it cannot be.
 struct CloseFile {
@@ -127,11 +145,11 @@ void ReadValueText(const std::filesystem::path& path, Target& target, LoadResult
   if (!file) return;
   FieldStream stream(file.get(), settings.progress);
   TextSizes text;
-  if (!ReadSizes(stream, file.get(), text, result)) return;
+  if (!ReadSizes(stream, text, result)) return;
   const std::array<std::int32_t, 3>& sizes = text.sizes;
   target.SetDims(sizes[0], sizes[1], sizes[2]);
   result.dimensionsRead = true;
-  if (!SizesArePositive(text, file.get(), result)) return;
+  if (!SizesArePositive(text, stream, result)) return;
 
   auto* const sink = target.MakeSink(sizes[0], sizes[1], sizes[2]);
   if (sink == nullptr) {
@@ -149,8 +167,7 @@ void ReadValueText(const std::filesystem::path& path, Target& target, LoadResult
         ReadValuesInParallel<Codec>(file.get(), stream.Position(), *fileSize, *sink, settings);
     stored = progress.cellsStored;
     if (stored < cells && !stream.SeekTo(progress.resumeOffset)) {
-      ExplainStop({FieldStream::End::kReadError, FieldError::kNone, 0}, stream, file.get(), "",
-                  result);
+      ExplainStop({FieldStream::End::kReadError, FieldError::kNone, 0}, stream, "", result);
       return;
     }
   }
@@ -162,7 +179,7 @@ void ReadValueText(const std::filesystem::path& path, Target& target, LoadResult
                           return stored != cells;
                         });
   if (valuesEnd != FieldStream::End::kSinkFull) {
-    ExplainStop(StopOf(valuesEnd, scanner), stream, file.get(),
+    ExplainStop(StopOf(valuesEnd, scanner), stream,
                 "the file ends after " + std::to_string(stored) + " of " + std::to_string(cells) +
                     " values",
                 result);

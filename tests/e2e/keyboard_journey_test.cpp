@@ -1,5 +1,6 @@
 // The installed program, driven only through the keyboard on a real X display, as a person
-// would use it: load a text file, save it as df3, answer the message, quit.
+// would use it: load a text file (through the open dialog, or given on the command line), save
+// it as df3, answer the message, quit.
 
 #include <gtest/gtest.h>
 
@@ -147,9 +148,10 @@ class KeyboardJourney : public ::testing::Test {
     ASSERT_TRUE(WaitUntilClosed("voxloom"));
   }
 
-  void StartProgram() {
-    running_ = ChildProcess::Start({program_.string()}, scratch_.Path() / "voxloom.log",
-                                       environment_);
+  void StartProgram(const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> command = {program_.string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    running_ = ChildProcess::Start(command, scratch_.Path() / "voxloom.log", environment_);
     ASSERT_TRUE(running_);
     mainWindow_ = WaitForWindow("Voxloom");
     ASSERT_FALSE(mainWindow_.empty()) << ReadText(scratch_.Path() / "voxloom.log");
@@ -201,6 +203,37 @@ TEST_F(KeyboardJourney, LoadsSavesAndQuits) {
   const std::string saved = ReadText(output);
   EXPECT_EQ(std::vector<unsigned char>(saved.begin(), saved.end()), kExampleDf3);
   ExpectPovrayAccepts(output);
+}
+
+TEST_F(KeyboardJourney, StartsWithTheFileGivenAndSavesIt) {
+  const std::filesystem::path input = Write("cloud.txt", kExampleText);
+  const std::filesystem::path output = scratch_.Path() / "cloud.df3";
+  ASSERT_NO_FATAL_FAILURE(StartProgram({input.string()}));
+
+  // A failure message would be modal and keep the save dialog from opening.
+  ASSERT_NO_FATAL_FAILURE(ChooseFile("ctrl+s", "Save As", output));
+  ASSERT_NO_FATAL_FAILURE(AcknowledgeMessage("File Saved! expected"));
+  QuitProgram();
+
+  const std::string saved = ReadText(output);
+  EXPECT_EQ(std::vector<unsigned char>(saved.begin(), saved.end()), kExampleDf3);
+}
+
+TEST_F(KeyboardJourney, StartsWithABrokenFileGivenAndSaysSo) {
+  const std::filesystem::path input = Write("short.txt", kShortText);
+  const std::filesystem::path output = scratch_.Path() / "short.df3";
+  // The window shows first, then the message over it.
+  ASSERT_NO_FATAL_FAILURE(StartProgram({input.string()}));
+  ASSERT_NO_FATAL_FAILURE(AcknowledgeMessage("the input file error expected"));
+
+  ASSERT_NO_FATAL_FAILURE(ChooseFile("ctrl+s", "Save As", output));
+  ASSERT_NO_FATAL_FAILURE(AcknowledgeMessage("File Saved! expected"));
+  QuitProgram();
+
+  std::vector<unsigned char> expected = kExampleDf3;
+  expected.back() = 0;
+  const std::string saved = ReadText(output);
+  EXPECT_EQ(std::vector<unsigned char>(saved.begin(), saved.end()), expected);
 }
 
 TEST_F(KeyboardJourney, ReportsABrokenFileThenSavesWhatWasRead) {

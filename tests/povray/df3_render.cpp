@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <string_view>
 
 namespace voxloom::test {
 namespace {
@@ -55,6 +56,8 @@ std::optional<Image> ReadPpm(const std::filesystem::path& path) {
   }
   return image;
 }
+
+bool PovrayInstalled() { return std::string_view(VOXLOOM_POVRAY) != ""; }
 
 RenderOutcome RenderDf3(const std::filesystem::path& df3, const std::filesystem::path& workDir) {
   const std::filesystem::path scene = workDir / "render.pov";

@@ -41,6 +41,9 @@ struct RenderOutcome {
   std::optional<Image> image;
 };
 
+// Whether POV-Ray was found when the tests were configured; RenderDf3 needs it.
+bool PovrayInstalled();
+
 // Renders df3 with POV-Ray as emission media filling the unit box, seen along +z by an
 // orthographic camera, with no display. The scene and picture go to workDir.
 RenderOutcome RenderDf3(const std::filesystem::path& df3, const std::filesystem::path& workDir);

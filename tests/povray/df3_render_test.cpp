@@ -33,6 +33,9 @@ constexpr int kImageMiddle = kRenderHeight / 2;
 
 class PovrayRender : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (!test::PovrayInstalled()) GTEST_SKIP() << "POV-Ray is not installed: nothing to render";
+  }
 
   std::filesystem::path Df3Path() const { return scratch_.Path() / "volume.df3"; }
 

@@ -12,7 +12,7 @@ namespace voxloom::test {
 inline const std::string kExampleText =
     "4,3,2\n0,100,100,0\n50,255,255,50\n0,100,100,0\n0,50,50,0\n25,100,100,25\n0,25,25,0\n";
 // Its 24 cells in CellIndex order.
-inline const std::vector<std::uint8_t> kExampleCells = {
+inline const std::vector<Cell> kExampleCells = {
     0, 100, 100, 0, 50, 255, 255, 50, 0, 100, 100, 0,
     0, 50,  50,  0, 25, 100, 100, 25, 0, 25,  25,  0};
 // The df3 file it converts to: the three sizes as big-endian 16-bit numbers, then the cells.

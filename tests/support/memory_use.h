@@ -10,18 +10,21 @@ namespace voxloom::test {
 // /proc/self/statm, in pages); nothing where that cannot be read.
 std::optional<std::size_t> ResidentBytes();
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#define VOXLOOM_HAS_FEATURE(feature) __has_feature(feature)
+#else
+#define VOXLOOM_HAS_FEATURE(feature) 0
+#endif
+
+// Which sanitizer this build runs under, as g++ (the __SANITIZE_ macros) or clang (the
+// features) tells it.
+#if defined(__SANITIZE_ADDRESS__) || VOXLOOM_HAS_FEATURE(address_sanitizer)
 inline constexpr bool kUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-inline constexpr bool kUnderAddressSanitizer = __has_feature(address_sanitizer);
 #else
 inline constexpr bool kUnderAddressSanitizer = false;
 #endif
-
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__) || VOXLOOM_HAS_FEATURE(thread_sanitizer)
 inline constexpr bool kUnderThreadSanitizer = true;
-#elif defined(__has_feature)
-inline constexpr bool kUnderThreadSanitizer = __has_feature(thread_sanitizer);
 #else
 inline constexpr bool kUnderThreadSanitizer = false;
 #endif

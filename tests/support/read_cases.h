@@ -11,7 +11,7 @@
 
 namespace voxloom::test {
 
-using Cells = std::vector<std::uint8_t>;
+using Cells = std::vector<Cell>;
 using Dims = std::array<std::int32_t, 3>;
 
 struct ReadCase {

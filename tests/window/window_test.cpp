@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "tests/support/example_volume.h"
+#include "window/application_font.h"
 
 namespace voxloom::test {
 
@@ -134,6 +135,8 @@ ModalDriver::Answer PressOk(MessageSeen* seen) {
 void WindowTest::initTestCase() {
   // Qt's file dialog keeps its history in the user's settings; keep the tests out of them.
   QStandardPaths::setTestModeEnabled(true);
+  // As the program does before it creates the window.
+  SetApplicationFont();
 }
 
 void WindowTest::init() {

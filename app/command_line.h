@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace voxloom {
+
+// What the command line asks of the program: `voxloom [FILE]`.
+struct CommandLine {
+  // Set when the program is to end before any window opens: 0 after --help or --version,
+  // 2 after a usage error.
+  std::optional<int> exitStatus;
+  // The full path of the file to load once the window is up; empty when none was given.
+  QString file;
+};
+
+// Reads the program's arguments (the program's name first). --help and --version print to
+// standard output; a usage error (an unknown option, more than one FILE) prints a short usage
+// to standard error. A relative FILE is taken from the current folder.
+CommandLine ReadCommandLine(const QStringList& arguments);
+
+}  // namespace voxloom

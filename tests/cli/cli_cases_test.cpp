@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/cli/cli_run.h"
+#include "tests/support/example_volume.h"
+#include "tests/support/test_files.h"
+
+namespace voxloom::test {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// What a case needs beyond its files.
+enum class Needs {
+  kNothing,
+  kReadOnlyMount,  // root: "ro" is an empty read-only tmpfs
+  kRoot,           // root: to run the program as another user with setpriv
+};
+
+struct CliCase {
+  const char* name;
+  Files given;
+  // Run by bash in the case's folder; $CLI is voxloom-cli.
+  std::string command;
+  int exitStatus;
+  std::vector<std::string> stderrLines;
+  // Every file in the folder afterwards, byte for byte.
+  Files left;
+  std::string standardOutput = {};
+  Needs needs = Needs::kNothing;
+};
+
+void PrintTo(const CliCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string text;
+  for (const int byte : bytes) text.push_back(static_cast<char>(byte));
+  return text;
+}
+
+const std::string kCloud = kExampleText;
+const std::string kCloudDf3(kExampleDf3.begin(), kExampleDf3.end());
+const std::string kSmall = "2,1,1\n-4,300\n";
+const std::string kSmallDf3 = Bytes({0, 2, 0, 1, 0, 1, 0, 255});
+const std::string kBroken = "4,3,2\n0,100,x,0\n";
+const std::string kOld = "an older df3, to be kept";
+
+std::string Repeated(const std::string& text, std::size_t times) {
+  std::string repeated;
+  for (std::size_t i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+const std::string kWide = "70000,1,1\n" + Repeated("1,", 70000);
+
+// A usage error's three lines: the message, the short usage and the pointer to --help.
+std::vector<std::string> Usage(const std::string& message,
+                               const std::string& command = "voxloom-cli convert") {
+  return {"voxloom-cli: " + message,
+          "Usage: " + command + (command == "voxloom-cli" ? " [OPTIONS] SUBCOMMAND"
+                                                          : " [OPTIONS] INPUT..."),
+          "Try '" + command + " --help' for more information."};
+}
+
+const CliCase kCases[] = {
+    // Where the output goes.
+    {"BesideTheInputReplacingAnOldFile", {{"cloud.txt", kCloud}, {"cloud.df3", kOld}},
+     "$CLI convert cloud.txt", 0, {}, {{"cloud.txt", kCloud}, {"cloud.df3", kCloudDf3}}},
+    {"BesideTheInputOnlyTheLastExtensionGoes",
+     {{"t/step.1.txt", kCloud}, {"noext", kSmall}},
+     "$CLI convert t/step.1.txt noext", 0, {},
+     {{"t/step.1.txt", kCloud}, {"t/step.1.df3", kCloudDf3}, {"noext", kSmall},
+      {"noext.df3", kSmallDf3}}},
+    {"OutputFile", {{"cloud.txt", kCloud}}, "$CLI convert cloud.txt -o out.data", 0, {},
+     {{"cloud.txt", kCloud}, {"out.data", kCloudDf3}}},
+    {"OutputFolderWithSlash", {{"a/cloud.txt", kCloud}, {"small.txt", kSmall}},
+     "mkdir out && $CLI convert a/cloud.txt small.txt -o out/", 0, {},
+     {{"a/cloud.txt", kCloud}, {"small.txt", kSmall}, {"out/cloud.df3", kCloudDf3},
+      {"out/small.df3", kSmallDf3}}},
+    {"OutputExistingFolderWithoutSlash", {{"cloud.txt", kCloud}},
+     "mkdir out && $CLI convert cloud.txt -o out", 0, {},
+     {{"cloud.txt", kCloud}, {"out/cloud.df3", kCloudDf3}}},
+    {"NumberedSequenceInInputOrder",
+     {{"t9.txt", kSmall}, {"t10.txt", kCloud}, {"t11.txt", kSmall}},
+     "$CLI convert -j 2 t9.txt t10.txt t11.txt -o 'frame%04d.df3'", 0, {},
+     {{"t9.txt", kSmall}, {"t10.txt", kCloud}, {"t11.txt", kSmall},
+      {"frame0000.df3", kSmallDf3}, {"frame0001.df3", kCloudDf3}, {"frame0002.df3", kSmallDf3}}},
+    {"AnOptionLikeNameAfterDoubleDash", {{"-x.txt", kSmall}}, "$CLI convert -- -x.txt", 0, {},
+     {{"-x.txt", kSmall}, {"-x.df3", kSmallDf3}}},
+    {"StandardInputToStandardOutputThroughPipes", {{"cloud.txt", kCloud}},
+     "cat cloud.txt | $CLI convert - -o - | cat > piped.df3", 0, {},
+     {{"cloud.txt", kCloud}, {"piped.df3", kCloudDf3}}},
+    {"StandardInputPlacesItsErrors", {},
+     "printf '2,1,1\\n4\\n,5' | $CLI convert - -o out.df3", 1,
+     {"voxloom-cli: -:3:1: an empty field before this comma"}, {}},
+
+    // A batch goes on past a broken input, which is never written.
+    {"BrokenInputInTheMiddleOfABatch",
+     {{"a.txt", kCloud}, {"b.txt", kBroken}, {"b.df3", kOld}, {"c.txt", kSmall}},
+     "$CLI convert -j 3 a.txt b.txt c.txt", 1,
+     {"voxloom-cli: b.txt:2:7: \"x\" is not a whole number"},
+     {{"a.txt", kCloud}, {"b.txt", kBroken}, {"b.df3", kOld}, {"c.txt", kSmall},
+      {"a.df3", kCloudDf3}, {"c.df3", kSmallDf3}}},
+    {"TruncatedAndMissingInputsOfASequence", {{"a.txt", kSmall}, {"c.txt", "2,1,1\n7"}},
+     "$CLI convert -j 1 a.txt b.txt c.txt -o 'f%d.df3'", 1,
+     {"voxloom-cli: b.txt: the file could not be opened: No such file or directory",
+      "voxloom-cli: c.txt:2:2: the file ends after 1 of 2 values"},
+     {{"a.txt", kSmall}, {"c.txt", "2,1,1\n7"}, {"f0.df3", kSmallDf3}}},
+
+    // Existing outputs.
+    {"NoClobberKeepsWhatExists",
+     {{"cloud.txt", kCloud}, {"cloud.df3", kOld}, {"small.txt", kSmall}},
+     "$CLI convert -n cloud.txt small.txt", 0,
+     {"voxloom-cli: cloud.df3: exists; not replaced (--no-clobber)"},
+     {{"cloud.txt", kCloud}, {"cloud.df3", kOld}, {"small.txt", kSmall},
+      {"small.df3", kSmallDf3}}},
+    {"QuietNoClobberSaysNothing", {{"cloud.txt", kCloud}, {"cloud.df3", kOld}},
+     "$CLI convert --quiet --no-clobber cloud.txt", 0, {},
+     {{"cloud.txt", kCloud}, {"cloud.df3", kOld}}},
+
+    // Usage errors: found before anything is read or written.
+    {"TwoInputsBoundForOneName",
+     {{"cloud.txt", kCloud}, {"cloud.dat", kSmall}, {"cloud.df3", kOld}},
+     "$CLI convert cloud.txt cloud.dat", 2,
+     Usage("'cloud.txt' and 'cloud.dat' would both be written to 'cloud.df3'"),
+     {{"cloud.txt", kCloud}, {"cloud.dat", kSmall}, {"cloud.df3", kOld}}},
+    {"SameNameFromTwoFoldersIntoOne", {{"a/cloud.txt", kCloud}, {"b/cloud.txt", kSmall}},
+     "$CLI convert a/cloud.txt b/cloud.txt -o out/", 2,
+     Usage("'a/cloud.txt' and 'b/cloud.txt' would both be written to 'out/cloud.df3'"),
+     {{"a/cloud.txt", kCloud}, {"b/cloud.txt", kSmall}}},
+    {"OutputOverItsOwnInput", {{"cloud.df3", kCloud}}, "$CLI convert cloud.df3", 2,
+     Usage("'cloud.df3' would be written over itself"), {{"cloud.df3", kCloud}}},
+    {"OutputFileForTwoInputs", {{"a.txt", kCloud}, {"b.txt", kSmall}},
+     "$CLI convert a.txt b.txt -o out.df3", 2,
+     Usage("-o 'out.df3' names one output, but 2 inputs were given"),
+     {{"a.txt", kCloud}, {"b.txt", kSmall}}},
+    {"PatternIsNeverAFormatForPrintf", {{"a.txt", kCloud}},
+     "$CLI convert a.txt -o 'x%n%s.df3'", 2,
+     Usage("-o 'x%n%s.df3': only one integer conversion such as %d or %04d is allowed"),
+     {{"a.txt", kCloud}}},
+    {"PatternWithTwoConversions", {{"a.txt", kCloud}}, "$CLI convert a.txt -o '%d-%d.df3'", 2,
+     Usage("-o '%d-%d.df3': more than one % conversion"), {{"a.txt", kCloud}}},
+    {"StandardInputWithoutOutput", {{"a.txt", kCloud}}, "$CLI convert - < a.txt", 2,
+     Usage("standard input needs -o to name its output"), {{"a.txt", kCloud}}},
+    {"StandardInputTwice", {{"a.txt", kCloud}}, "$CLI check - - < a.txt", 2,
+     Usage("standard input can be read only once", "voxloom-cli check"), {{"a.txt", kCloud}}},
+    {"JobsMustBePositive", {{"a.txt", kCloud}}, "$CLI convert -j 0 a.txt", 2,
+     Usage("--jobs: Value 0 not in range 1 to 4096"), {{"a.txt", kCloud}}},
+    {"NoSubcommand", {}, "$CLI", 2, Usage("A subcommand is required", "voxloom-cli"), {}},
+    {"NoInput", {}, "$CLI check", 2, Usage("INPUT is required", "voxloom-cli check"), {}},
+
+    // Saves that fail, and say why.
+    {"MissingFolder", {{"cloud.txt", kCloud}}, "$CLI convert cloud.txt -o nowhere/cloud.df3", 1,
+     {"voxloom-cli: cloud.txt: cannot write nowhere/cloud.df3: No such file or directory"},
+     {{"cloud.txt", kCloud}}},
+    {"ReadOnlyFolder", {{"cloud.txt", kCloud}}, "$CLI convert cloud.txt -o ro/", 1,
+     {"voxloom-cli: cloud.txt: cannot write ro/cloud.df3: Read-only file system"},
+     {{"cloud.txt", kCloud}}, "", Needs::kReadOnlyMount},
+    {"FolderOfAnotherUser", {{"cloud.txt", kCloud}},
+     "mkdir locked && setpriv --reuid=nobody --regid=nogroup --clear-groups "
+     "$CLI convert cloud.txt -o locked/",
+     1, {"voxloom-cli: cloud.txt: cannot write locked/cloud.df3: Permission denied"},
+     {{"cloud.txt", kCloud}}, "", Needs::kRoot},
+    {"FullDiskOnStandardOutput", {{"cloud.txt", kCloud}},
+     "$CLI convert cloud.txt -o - > /dev/full", 1,
+     {"voxloom-cli: cloud.txt: cannot write the output: No space left on device"},
+     {{"cloud.txt", kCloud}}},
+    {"FullDiskDevice", {{"cloud.txt", kCloud}}, "$CLI convert cloud.txt -o /dev/full", 1,
+     {"voxloom-cli: cloud.txt: cannot write /dev/full: No space left on device"},
+     {{"cloud.txt", kCloud}}},
+    {"SizeAboveWhatDf3Holds", {{"wide.txt", kWide}}, "$CLI convert wide.txt", 1,
+     {"voxloom-cli: wide.txt: a size of 70000 x 1 x 1 lies outside 0..65535"},
+     {{"wide.txt", kWide}}},
+
+    // check writes nothing and sums up each good input on standard output.
+    {"CheckSumsUpTheGoodAndReportsTheBad",
+     {{"cloud.txt", kCloud}, {"b.txt", kBroken}, {"small.txt", kSmall}},
+     "$CLI check -j 2 cloud.txt b.txt absent.txt small.txt", 1,
+     {"voxloom-cli: b.txt:2:7: \"x\" is not a whole number",
+      "voxloom-cli: absent.txt: the file could not be opened: No such file or directory"},
+     {{"cloud.txt", kCloud}, {"b.txt", kBroken}, {"small.txt", kSmall}},
+     "cloud.txt: 4 x 3 x 2, 24 values\nsmall.txt: 2 x 1 x 1, 2 values\n"},
+    {"CheckQuietInAScript", {{"cloud.txt", kCloud}},
+     "$CLI check -q cloud.txt && echo good", 0, {}, {{"cloud.txt", kCloud}}, "good\n"},
+    {"CheckFromStandardInput", {{"cloud.txt", kCloud}}, "$CLI check - < cloud.txt", 0, {},
+     {{"cloud.txt", kCloud}}, "-: 4 x 3 x 2, 24 values\n"},
+
+    // Help, version, and no progress line where no terminal shows it.
+    {"Version", {}, "$CLI --version", 0, {}, {}, "voxloom-cli " VOXLOOM_VERSION "\n"},
+    {"HelpOnStandardOutput", {}, "$CLI convert --help | sed -n 2p", 0, {}, {},
+     "Usage: voxloom-cli convert [OPTIONS] INPUT...\n"},
+    {"NoProgressLineWithoutATerminal", {},
+     "{ printf '2,1,1\\n'; sleep 1.5; printf '4,5'; } | $CLI convert - -o slow.df3", 0, {},
+     {{"slow.df3", Bytes({0, 2, 0, 1, 0, 1, 4, 5})}}},
+};
+
+// Fixes what a case needs around its folder, and undoes it.
+class Surroundings {
+ public:
+  Surroundings(const CliCase& c, const std::filesystem::path& folder) : folder_(folder) {
+    if (c.needs == Needs::kNothing) return;
+    if (geteuid() != 0) {
+      skip_ = "needs root, to " + std::string(c.needs == Needs::kRoot
+                                                  ? "run voxloom-cli as another user"
+                                                  : "mount a read-only tmpfs");
+      return;
+    }
+    if (c.needs == Needs::kReadOnlyMount) {
+      std::filesystem::create_directory(folder / "ro");
+      if (mount("tmpfs", (folder / "ro").c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
+        skip_ = "cannot mount a read-only tmpfs here";
+        return;
+      }
+      mounted_ = true;
+    }
+  }
+  ~Surroundings() {
+    if (mounted_) umount((folder_ / "ro").c_str());
+  }
+  Surroundings(const Surroundings&) = delete;
+  Surroundings& operator=(const Surroundings&) = delete;
+
+  // Why the case cannot run here; empty when it can.
+  const std::string& Skip() const { return skip_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string skip_;
+  bool mounted_ = false;
+};
+
+class CliCaseTest : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(CliCaseTest, ExitStatusMessagesAndFilesLeft) {
+  const CliCase& c = GetParam();
+  const TemporaryFolder folder;
+  // Open to everyone, so that a case run as another user can reach its inputs.
+  std::filesystem::permissions(folder.Path(), std::filesystem::perms(0755));
+  for (const auto& [name, bytes] : c.given) {
+    std::filesystem::create_directories((folder.Path() / name).parent_path());
+    folder.Write(name, bytes);
+  }
+  const Surroundings surroundings(c, folder.Path());
+  if (!surroundings.Skip().empty()) GTEST_SKIP() << surroundings.Skip();
+
+  const CliRun run = RunInFolder(c.command, folder.Path());
+  EXPECT_EQ(run.exitStatus, std::optional<int>(c.exitStatus));
+  EXPECT_EQ(run.stderrLines, c.stderrLines);
+  EXPECT_EQ(run.standardOutput, c.standardOutput);
+  EXPECT_EQ(FilesIn(folder.Path()), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliCaseTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace voxloom::test
