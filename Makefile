@@ -8,7 +8,7 @@ PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6
   libcli11-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: all deps build run screenshot test bench bench-numpy package
+.PHONY: all deps build run screenshot test bench bench-cli bench-numpy package
 
 all: build
 
@@ -54,6 +54,9 @@ screenshot: build
 
 bench: build
 	./build/default/bench/voxloom_bench
+
+bench-cli: build
+	bench/cli_bench.sh build/default
 
 # Real-valued input with --range auto against numpy's loadtxt; kept out of make test.
 BENCH_NUMPY_PACKAGES := python3-numpy

@@ -41,13 +41,23 @@ struct Sample {
     std::error_code ignored;
     fs::remove(text, ignored);
     fs::remove(df3, ignored);
+    fs::remove(df3OnDisk, ignored);
   }
 
   fs::path text;
-  fs::path df3;
+  fs::path df3;        // in memory where there is a tmpfs, see OutputFolder
+  fs::path df3OnDisk;  // beside the text
   std::int64_t textBytes = 0;
   double baselineBytesPerSecond = 0;  // set once the baseline has run on this volume
 };
+
+// Where the df3 files go: a save syncs its file to the disk, which on a virtual disk takes
+// longer than the whole conversion and varies with the other work on the host. On tmpfs the
+// sync costs nothing, so the times are the program's own; the disk case shows the rest.
+fs::path OutputFolder() {
+  std::error_code error;
+  return fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
 
 // Writes the text of an x * y * z volume of random values once per size and run.
 Sample& SampleOf(int x, int y, int z) {
@@ -59,7 +69,8 @@ Sample& SampleOf(int x, int y, int z) {
   // Named for this process too: another run of the benchmark removes its own when it ends.
   const std::string name = "voxloom-bench-" + std::to_string(getpid()) + "-" + key;
   sample.text = fs::temp_directory_path() / (name + ".txt");
-  sample.df3 = fs::temp_directory_path() / (name + ".df3");
+  sample.df3 = OutputFolder() / (name + ".df3");
+  sample.df3OnDisk = fs::temp_directory_path() / (name + ".df3");
   voxloom::bench::WriteRandomVoxelText(sample.text, x, y, z, 1);
   sample.textBytes = static_cast<std::int64_t>(fs::file_size(sample.text));
   return sample;
@@ -95,7 +106,8 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// range(3): the reader's threads, 0 for the default (one per usable CPU).
+// range(3): the reader's threads, 0 for the default (one per usable CPU); range(4): 1 to save
+// the df3 file beside the text rather than in OutputFolder.
 void LoadAndSave(benchmark::State& state) {
   Sample& sample = SampleOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                             static_cast<int>(state.range(2)));
@@ -103,6 +115,8 @@ void LoadAndSave(benchmark::State& state) {
   settings.threads = static_cast<unsigned>(state.range(3));
   voxloom::ReadTimings timings;
   settings.timings = &timings;
+  const bool onDisk = state.range(4) == 1;
+  const fs::path& df3 = onDisk ? sample.df3OnDisk : sample.df3;
   double seconds = 0;
   double loadSeconds = 0;
   double saveSeconds = 0;
@@ -112,7 +126,7 @@ void LoadAndSave(benchmark::State& state) {
     VoxelVolume volume;
     const bool loaded = voxloom::ReadVoxelText(sample.text, volume, settings).ok;
     const double load = SecondsSince(start);
-    if (!loaded || !voxloom::WriteDf3(sample.df3, volume).ok) {
+    if (!loaded || !voxloom::WriteDf3(df3, volume).ok) {
       state.SkipWithError("conversion failed");
       return;
     }
@@ -140,10 +154,11 @@ void LoadAndSave(benchmark::State& state) {
   state.counters["ivcsw"] = perIteration(after.involuntarySwitches - before.involuntarySwitches);
   state.counters["minflt"] = perIteration(after.minorFaults - before.minorFaults);
   state.counters["majflt"] = perIteration(after.majorFaults - before.majorFaults);
-  state.SetLabel(settings.threads == 1 ? "one thread"
-                                       : "default threads, " +
-                                             std::to_string(voxloom::UsableCpuCount()) +
-                                             " usable CPUs");
+  state.SetLabel(std::string(settings.threads == 1 ? "one thread"
+                                                   : "default threads, " +
+                                                         std::to_string(voxloom::UsableCpuCount()) +
+                                                         " usable CPUs") +
+                 (onDisk ? ", df3 to disk" : ""));
 }
 
 // The converter anyone would write first.
@@ -191,8 +206,7 @@ void WholeProcess(benchmark::State& state) {
 
 void WholeProcessOnTheExample(benchmark::State& state) {
   RunConverter(state, VOXLOOM_EXAMPLE_TEXT,
-               fs::temp_directory_path() /
-                   ("voxloom-bench-" + std::to_string(getpid()) + "-example.df3"));
+               OutputFolder() / ("voxloom-bench-" + std::to_string(getpid()) + "-example.df3"));
 }
 
 BENCHMARK(WholeProcessOnTheExample)->MinTime(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -210,8 +224,8 @@ BENCHMARK(NaiveBaseline)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(LoadAndSave)
-    ->Args({256, 256, 256, 1})
-    ->Args({256, 256, 256, 0})
+    ->Args({256, 256, 256, 1, 0})
+    ->Args({256, 256, 256, 0, 0})
     ->MinTime(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -221,14 +235,15 @@ BENCHMARK(NaiveBaseline)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(LoadAndSave)
-    ->Args({512, 512, 256, 1})
-    ->Args({512, 512, 256, 0})
+    ->Args({512, 512, 256, 1, 0})
+    ->Args({512, 512, 256, 0, 0})
+    ->Args({512, 512, 256, 0, 1})
     ->MinTime(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // About 1.9 GB of text for a 512 MiB grid, with no baseline: it would take a minute.
 BENCHMARK(LoadAndSave)
-    ->Args({1024, 1024, 512, 0})
+    ->Args({1024, 1024, 512, 0, 0})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

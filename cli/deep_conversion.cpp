@@ -82,7 +82,7 @@ InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
   const SaveResult saved =
       output.ToStandardOutput() ? WriteDf3(stdout, volume) : WriteDf3(output.path, volume);
   if (!saved.ok) {
-    report.errors = FileMessage(input, saved.reason);
+    report.errors = SaveFailureMessage(input, saved);
     report.failed = true;
   }
   return report;

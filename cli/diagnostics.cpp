@@ -27,8 +27,8 @@ std::string LoadFailureMessage(std::string_view file, const LoadResult& result) 
   return PlaceMessage(file, result.line, result.column, result.reason);
 }
 
-std::string SaveFailureMessage(std::string_view output, const SaveResult& result) {
-  return FileMessage(output, result.reason);
+std::string SaveFailureMessage(std::string_view input, const SaveResult& result) {
+  return FileMessage(input, result.reason);
 }
 
 }  // namespace voxloom::cli

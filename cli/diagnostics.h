@@ -24,7 +24,7 @@ std::string PlaceMessage(std::string_view file, std::size_t line, std::size_t co
 
 // Why file failed to load, at its place in the text when the reader gives one.
 std::string LoadFailureMessage(std::string_view file, const LoadResult& result);
-// Why the df3 for an input could not be written to output.
-std::string SaveFailureMessage(std::string_view output, const SaveResult& result);
+// Why the df3 of input could not be written; the writer's reason names the output.
+std::string SaveFailureMessage(std::string_view input, const SaveResult& result);
 
 }  // namespace voxloom::cli

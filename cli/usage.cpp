@@ -56,7 +56,16 @@ ExitStatus ReportParseError(const CLI::App& program, const CLI::ParseError& erro
     }
     return ExitStatus::kSuccess;
   }
-  return ReportUsageError(ReachedCommand(program), error.what());
+  const CLI::App& command = ReachedCommand(program);
+  // CLI11 asks for a subcommand before it looks at what it could not place; the word that
+  // stands where the subcommand should says more.
+  if (&command == &program && program.remaining_size() > 0) {
+    const std::string word = program.remaining().front();
+    return ReportUsageError(command, (word.starts_with('-') ? "unknown option '"
+                                                            : "unknown subcommand '") +
+                                         word + "'");
+  }
+  return ReportUsageError(command, error.what());
 }
 
 ExitStatus ReportUsageError(const CLI::App& command, std::string_view message) {

@@ -77,11 +77,10 @@ SaveResult CheckWritable(const VoxelVolume& volume, std::optional<Df3Header>& he
 // Writes straight into a device or a FIFO, which cannot be replaced by renaming: it is the
 // destination itself. The path is opened again so that the kernel follows its links.
 SaveResult WriteDirectly(const fs::path& path, const ContentWriter& write) {
-  const std::string shown = "cannot write " + path.string();
   const UniqueFd file(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-  if (!file) return SaveFailedWithError(shown, errno);
+  if (!file) return CannotWrite(path.string(), errno);
   if (const int error = WriteContentsTo(file.Get(), write); error != 0) {
-    return SaveFailedWithError(shown, error);
+    return CannotWrite(path.string(), error);
   }
   return Saved();
 }
@@ -91,10 +90,10 @@ SaveResult Write(const fs::path& path, const Df3Header& header, const Df3Body& b
   if (SaveResult found = FindSaveTarget(path, target); !found.ok) return found;
   const ContentWriter write = [&](std::FILE* file) { return WriteContents(file, header, body); };
   if (target.existing && S_ISDIR(target.existing->st_mode)) {
-    return SaveFailedWithError("cannot save " + path.string(), EISDIR);
+    return CannotWrite(path.string(), EISDIR);
   }
   if (target.existing && !S_ISREG(target.existing->st_mode)) return WriteDirectly(path, write);
-  return ReplaceFile(target, header.size() + body.size, write);
+  return ReplaceFile(target, path.string(), header.size() + body.size, write);
 }
 
 }  // namespace
@@ -116,14 +115,14 @@ SaveResult WriteDf3File(const std::filesystem::path& path, const Df3Header& head
     return Write(path, header, body);
   } catch (const std::exception&) {
     // Only building the texts and paths can throw, when memory runs out.
-    return SaveFailed(SaveFailure::kNotWritable, "cannot save " + path.string());
+    return SaveFailed(SaveFailure::kNotWritable, "cannot write " + path.string());
   }
 }
 
 SaveResult WriteDf3Stream(std::FILE* stream, const Df3Header& header, const Df3Body& body) {
   errno = 0;
   if (WriteContents(stream, header, body)) return Saved();
-  return SaveFailedWithError("cannot write the output", errno != 0 ? errno : EIO);
+  return CannotWrite("the output", errno != 0 ? errno : EIO);
 }
 
 SaveResult SizeOutOfRange(std::int32_t x, std::int32_t y, std::int32_t z) {

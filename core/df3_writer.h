@@ -35,7 +35,7 @@ enum class SaveFailure : std::uint8_t {
 struct SaveResult {
   bool ok = false;
   SaveFailure failure = SaveFailure::kNone;
-  // Why, in a few plain words that carry the system's own error text, e.g. "cannot create
+  // Why, in a few plain words that carry the system's own error text, e.g. "cannot write
   // /data/cloud.df3: Permission denied". Empty when ok.
   std::string reason;
 };
@@ -52,9 +52,12 @@ struct SaveResult {
 // owner-only), which gets the target's permission bits, owner and group before the first byte,
 // and takes the target's name only once every byte is written and on disk (fdatasync); the
 // folder is synced after the rename. On any failure no temporary is left and the target is as
-// it was, or absent. Where the owner or group of the file cannot be kept, the file is written
-// in place instead (see WriteInPlace). An append-only folder, where a file can neither be
-// replaced nor a temporary removed, refuses the replacing of a file before anything is written.
+// it was, or absent. Where the owner or group of the file cannot be kept, the existing file is
+// rewritten in place instead, after reserving its room, so that its owner keeps it. An
+// append-only folder, where a file can neither be replaced nor a temporary removed, refuses
+// the replacing of a file before anything is written.
+//
+// A failure's reason reads "cannot write PATH: " and the system's own text, PATH as given.
 //
 // A symbolic link is followed by the kernel, with its checks (fs.protected_symlinks), and the
 // file it reaches is replaced while the link stays; a loop of links fails with the system's

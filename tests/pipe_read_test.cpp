@@ -2,24 +2,25 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "core/parallel_read_settings.h"
 #include "core/voxel_text_reader.h"
 #include "tests/support/read_cases.h"
+#include "tests/support/read_outcome.h"
+#include "tests/support/test_files.h"
 
 namespace voxloom {
 namespace {
 
-using test::Cells;
-using test::Dims;
-using test::ReadCase;
+// Grids beyond this are refused, so that mistyped sizes cost nothing.
+constexpr std::size_t kCellLimit = std::size_t{1} << 26;
 
 // Reads text as it comes down a pipe, which cannot be read twice nor at given offsets: the
 // way standard input arrives from another program.
-LoadResult ReadThroughPipe(const std::string& text, VoxelVolume& volume,
-                           const ParallelReadSettings& settings) {
+test::ReadOutcome ReadThroughPipe(const std::string& text, const ParallelReadSettings& settings) {
   // The reader may stop before the end; the writer must then fail rather than die.
   std::signal(SIGPIPE, SIG_IGN);
   int ends[2];
@@ -32,29 +33,26 @@ LoadResult ReadThroughPipe(const std::string& text, VoxelVolume& volume,
     }
     close(in);
   });
-  const LoadResult result =
-      ReadVoxelText("/proc/self/fd/" + std::to_string(ends[0]), volume, settings);
+  test::ReadOutcome outcome =
+      test::ReadWith("/proc/self/fd/" + std::to_string(ends[0]), settings, kCellLimit);
   close(ends[0]);
   writer.join();
-  return result;
+  return outcome;
 }
 
-class PipeReadCase : public ::testing::TestWithParam<ReadCase> {};
-
-TEST_P(PipeReadCase, GivesWhatAReadOfTheFileGives) {
-  const ReadCase& c = GetParam();
-  VoxelVolume volume;
-  const LoadResult result = ReadThroughPipe(c.text, volume, ParallelReadSettings::Split(64, 4));
-  EXPECT_EQ(result.ok, c.ok);
-  EXPECT_EQ(result.dimensionsRead, c.dimensionsRead);
-  EXPECT_EQ(result.Describe(), c.where);
-  EXPECT_EQ((Dims{volume.XDim(), volume.YDim(), volume.ZDim()}), c.dims);
-  const auto data = volume.VoxelData();
-  EXPECT_EQ(Cells(data.begin(), data.end()), c.cells);
+// What differs between reading text through a pipe, with threads asked for, and reading it
+// from a file on one thread: empty when nothing does.
+std::string PipeDifference(const std::string& text) {
+  const test::TemporaryFolder folder;
+  return test::OutcomeDifference(
+      ReadThroughPipe(text, ParallelReadSettings::Split(64, 4)),
+      test::ReadWith(folder.Write("text.txt", text), ParallelReadSettings::OneThread(),
+                     kCellLimit));
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, PipeReadCase, ::testing::ValuesIn(test::kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+TEST(PipeRead, GivesWhatAReadOfTheFileGivesOnTheEdgeCases) {
+  for (const test::ReadCase& c : test::kReadCases) EXPECT_EQ(PipeDifference(c.text), "") << c.name;
+}
 
 // A text of several read buffers with one field too long for 32 bits, begun in one buffer and
 // refused only at its end in the next, megabytes into the text: it is still quoted and placed.
@@ -69,28 +67,23 @@ TEST(PipeRead, AFieldRefusedInTheBufferAfterItsStartIsQuotedAndPlaced) {
   text.replace(fieldStart, 1, std::string(32, '9'));
   const std::size_t line = 2 + (fieldStart - text.find('\n') - 1) / 22;
 
-  VoxelVolume volume;
-  const LoadResult result = ReadThroughPipe(text, volume, ParallelReadSettings());
-  EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.Describe(), "line " + std::to_string(line) + ", column 1: \"" +
-                                   std::string(20, '9') +
-                                   "...\" is outside the 32-bit integer range");
+  EXPECT_EQ(ReadThroughPipe(text, ParallelReadSettings()).result.Describe(),
+            "line " + std::to_string(line) + ", column 1: \"" + std::string(20, '9') +
+                "...\" is outside the 32-bit integer range");
+  EXPECT_EQ(PipeDifference(text), "");
 }
 
-TEST(PipeRead, ALargeTextIsReadWholeOnOneThreadWhenThreadsWereAskedFor) {
-  constexpr std::int32_t kX = 200, kY = 200, kZ = 50;
+// A pipe has no size and no offsets to hand to threads: it is read whole on one.
+TEST(PipeRead, ALargeTextIsReadWholeWhenThreadsWereAskedFor) {
+  constexpr int kX = 200, kY = 200, kZ = 50;
   std::string text = std::to_string(kX) + "," + std::to_string(kY) + "," + std::to_string(kZ);
-  Cells expected;
-  for (std::int32_t i = 0; i < kX * kY * kZ; ++i) {
+  for (int i = 0; i < kX * kY * kZ; ++i) {
     text += i % kX == 0 ? "\n" : ",";
     text += std::to_string(i % 251);
-    expected.push_back(static_cast<std::uint8_t>(i % 251));
   }
-  VoxelVolume volume;
-  const LoadResult result = ReadThroughPipe(text, volume, ParallelReadSettings::Split(4096, 4));
-  ASSERT_TRUE(result.ok) << result.Describe();
-  const auto data = volume.VoxelData();
-  EXPECT_EQ(Cells(data.begin(), data.end()), expected);
+  const test::ReadOutcome outcome = ReadThroughPipe(text, ParallelReadSettings::Split(4096, 4));
+  EXPECT_TRUE(outcome.result.ok) << outcome.result.Describe();
+  EXPECT_EQ(PipeDifference(text), "");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -82,14 +83,20 @@ bool RunInBackground(QWidget* window, QAction* quit, VoxelVolume& volume, Volume
                      const ProgressShown& shown) {
   auto job = std::make_shared<Job>();
   job->volume = std::move(volume);
-  // Detached, because a thread blocked in a read cannot be stopped; it holds the job for as long
-  // as it runs, so the job outlives the window if it must.
-  std::thread([job, work = std::move(work)] {
+  auto run = [job, work = std::move(work)] {
     work(job->volume, [&job = *job](std::uint64_t bytes) {
       job.bytesDone.store(bytes, std::memory_order_relaxed);
     });
     job->finished.store(true, std::memory_order_release);
-  }).detach();
+  };
+  // Detached, because a thread blocked in a read cannot be stopped; it holds the job for as long
+  // as it runs, so the job outlives the window if it must.
+  try {
+    std::thread(run).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the work still gets done, on this thread.
+    run();
+  }
 
   const WaitCursor wait;
   const InputRefusal refusal(window, quit);

@@ -12,25 +12,26 @@
 
 namespace voxloom {
 
-SaveResult WriteInPlace(const SaveFolder& folder, const SaveTarget& target, std::uint64_t size,
+SaveResult WriteInPlace(const SaveFolder& folder, const SaveTarget& target,
+                        const std::string& shownFile, std::uint64_t size,
                         const ContentWriter& write) {
-  const std::string shown = "cannot write " + (folder.Path() / target.name).string();
   UniqueFd file(openat(folder.Fd(), target.name.c_str(),
                        O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
-  if (!file) return SaveFailedWithError(shown, errno);
+  if (!file) return CannotWrite(shownFile, errno);
   struct stat status {};
-  if (fstat(file.Get(), &status) != 0) return SaveFailedWithError(shown, errno);
+  if (fstat(file.Get(), &status) != 0) return CannotWrite(shownFile, errno);
   if (status.st_dev != target.existing->st_dev || status.st_ino != target.existing->st_ino) {
-    return SaveFailed(SaveFailure::kNotWritable, shown + ": the file was replaced meanwhile");
+    return SaveFailed(SaveFailure::kNotWritable,
+                      "cannot write " + shownFile + ": the file was replaced meanwhile");
   }
   if (const int error = ReserveRoom(file.Get(), size, false); error != 0) {
-    return SaveFailedWithError(shown, error);
+    return CannotWrite(shownFile, error);
   }
   if (const int error = WriteContentsTo(file.Get(), write); error != 0) {
-    return SaveFailedWithError(shown, error);
+    return CannotWrite(shownFile, error);
   }
   if (ftruncate(file.Get(), static_cast<off_t>(size)) != 0 || fdatasync(file.Get()) != 0) {
-    return SaveFailedWithError(shown, errno);
+    return CannotWrite(shownFile, errno);
   }
   return Saved();
 }

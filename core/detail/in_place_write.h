@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/df3_writer.h"
 #include "core/detail/content_writer.h"
@@ -15,7 +16,8 @@ namespace voxloom {
 // full disk fails before the old bytes are touched; a write error after that leaves the file
 // damaged, which is the price of keeping it. Fails touching nothing when the file cannot be
 // opened for writing or is no longer the file target names.
-SaveResult WriteInPlace(const SaveFolder& folder, const SaveTarget& target, std::uint64_t size,
+SaveResult WriteInPlace(const SaveFolder& folder, const SaveTarget& target,
+                        const std::string& shownFile, std::uint64_t size,
                         const ContentWriter& write);
 
 }  // namespace voxloom

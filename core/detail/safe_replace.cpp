@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "core/detail/file_room.h"
@@ -47,58 +46,56 @@ int TakeOverAttributes(int fd, const SaveTarget& target) {
   return fchmod(fd, existing.st_mode & 07777) == 0 ? 0 : errno;
 }
 
-SaveResult Replace(const SaveFolder& folder, const SaveTarget& target, std::uint64_t size,
-                   const ContentWriter& write) {
-  const std::string path = (folder.Path() / target.name).string();
-  if (const int error = CheckFileSizeLimit(size); error != 0) {
-    return SaveFailedWithError("cannot write " + path, error);
-  }
+SaveResult Replace(const SaveFolder& folder, const SaveTarget& target, const std::string& shown,
+                   std::uint64_t size, const ContentWriter& write) {
+  if (const int error = CheckFileSizeLimit(size); error != 0) return CannotWrite(shown, error);
   const bool appendOnly = folder.IsAppendOnly();
   if (appendOnly && target.existing) {
-    return SaveFailed(SaveFailure::kPermissionDenied,
-                      "cannot replace " + path + ": " + std::strerror(EPERM) +
-                          " (the folder is append-only: files may be added to it, not replaced)");
+    return CannotWrite(shown, EPERM,
+                       "the folder is append-only: files may be added to it, not replaced");
   }
 
   TemporaryFile temporary;
-  if (SaveResult created = TemporaryFile::Create(folder, !appendOnly, temporary); !created.ok) {
+  if (SaveResult created = TemporaryFile::Create(folder, !appendOnly, shown, temporary);
+      !created.ok) {
     return created;
   }
   if (const int error = TakeOverAttributes(temporary.Fd(), target); error == EPERM) {
     // Another user's file: rewriting it keeps their ownership, a replacement would not.
-    return WriteInPlace(folder, target, size, write);
+    return WriteInPlace(folder, target, shown, size, write);
   } else if (error != 0) {
-    return SaveFailedWithError("cannot set the permissions of a new file in " +
-                                   folder.Path().string(),
-                               error);
+    return CannotWrite(shown, error);
   }
 
-  const std::string shown = "cannot write " + path;
   // A named temporary is not reserved: a save killed part-way would leave all of it behind.
   if (const int error = temporary.IsNamed() ? 0 : ReserveRoom(temporary.Fd(), size, true);
       error != 0) {
-    return SaveFailedWithError(shown, error);
+    return CannotWrite(shown, error);
   }
   if (const int error = WriteContentsTo(temporary.Fd(), write); error != 0) {
-    return SaveFailedWithError(shown, error);
+    return CannotWrite(shown, error);
   }
-  if (fdatasync(temporary.Fd()) != 0) return SaveFailedWithError(shown, errno);
+  if (fdatasync(temporary.Fd()) != 0) return CannotWrite(shown, errno);
   if (const int error = temporary.GiveName(target.name, target.existing.has_value());
       error != 0) {
-    return SaveFailedWithError("cannot replace " + path, error);
+    return CannotWrite(shown, error);
   }
   if (const int error = folder.Sync(); error != 0) {
-    return SaveFailedWithError("saved " + path + ", but cannot sync its folder", error);
+    return CannotWrite(shown, error,
+                       "the file has its new bytes, but its folder could not be synced");
   }
   return Saved();
 }
 
 }  // namespace
 
-SaveResult ReplaceFile(const SaveTarget& target, std::uint64_t size, const ContentWriter& write) {
+SaveResult ReplaceFile(const SaveTarget& target, const std::string& shownFile, std::uint64_t size,
+                       const ContentWriter& write) {
   SaveFolder folder;
-  if (SaveResult opened = SaveFolder::Open(target.folder, folder); !opened.ok) return opened;
-  SaveResult result = Replace(folder, target, size, write);
+  if (SaveResult opened = SaveFolder::Open(target.folder, shownFile, folder); !opened.ok) {
+    return opened;
+  }
+  SaveResult result = Replace(folder, target, shownFile, size, write);
   if (!result.ok && target.createdThroughLink) unlinkat(folder.Fd(), target.name.c_str(), 0);
   return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/df3_writer.h"
 #include "core/detail/content_writer.h"
@@ -20,6 +21,8 @@ namespace voxloom {
 // the existing file is written in place instead (WriteInPlace). In an append-only folder an
 // existing file is refused before anything is written, since neither a rename over it nor the
 // removal of a temporary would be allowed.
-SaveResult ReplaceFile(const SaveTarget& target, std::uint64_t size, const ContentWriter& write);
+// Failures name the file as shownFile: the path as the caller gave it.
+SaveResult ReplaceFile(const SaveTarget& target, const std::string& shownFile, std::uint64_t size,
+                       const ContentWriter& write);
 
 }  // namespace voxloom

@@ -29,8 +29,10 @@ SaveResult SaveFailed(SaveFailure failure, std::string reason) {
   return {false, failure, std::move(reason)};
 }
 
-SaveResult SaveFailedWithError(const std::string& what, int error) {
-  return SaveFailed(FailureOfError(error), what + ": " + std::strerror(error));
+SaveResult CannotWrite(const std::string& path, int error, const std::string& note) {
+  std::string reason = "cannot write " + path + ": " + std::strerror(error);
+  if (!note.empty()) reason += " (" + note + ")";
+  return SaveFailed(FailureOfError(error), std::move(reason));
 }
 
 }  // namespace voxloom

@@ -12,9 +12,9 @@ SaveResult Saved();
 // A failed save of the given kind, with reason as its text.
 SaveResult SaveFailed(SaveFailure failure, std::string reason);
 
-// A save that failed with the system's error number error while doing what (for example
-// "cannot create a file in /data"): the kind that number stands for, and the system's own
-// text for it after what.
-SaveResult SaveFailedWithError(const std::string& what, int error);
+// A save to path that failed with the system's error number error: the kind that number
+// stands for, and the reason "cannot write PATH: " with the system's own text for it, then the
+// note in brackets when there is one.
+SaveResult CannotWrite(const std::string& path, int error, const std::string& note = {});
 
 }  // namespace voxloom

@@ -11,14 +11,15 @@
 
 namespace voxloom {
 
-SaveResult SaveFolder::Open(const std::filesystem::path& path, SaveFolder& folder) {
+SaveResult SaveFolder::Open(const std::filesystem::path& path, const std::string& shownFile,
+                            SaveFolder& folder) {
   folder.path_ = path;
   folder.fd_.Reset(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   folder.listable_ = static_cast<bool>(folder.fd_);
   if (!folder.fd_ && errno == EACCES) {
     folder.fd_.Reset(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   }
-  if (!folder.fd_) return SaveFailedWithError("cannot open the folder " + path.string(), errno);
+  if (!folder.fd_) return CannotWrite(shownFile, errno);
   return Saved();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "core/df3_writer.h"
 #include "core/detail/unique_fd.h"
@@ -11,9 +12,11 @@ namespace voxloom {
 // whatever happens to its path meanwhile.
 class SaveFolder {
  public:
-  // Opens path. A folder that may be searched but not listed is still usable, though it
-  // cannot then be synced or asked for its attributes.
-  static SaveResult Open(const std::filesystem::path& path, SaveFolder& folder);
+  // Opens path, the folder of the file shown as shownFile in a failure's reason. A folder that
+  // may be searched but not listed is still usable, though it cannot then be synced or asked
+  // for its attributes.
+  static SaveResult Open(const std::filesystem::path& path, const std::string& shownFile,
+                         SaveFolder& folder);
 
   int Fd() const noexcept { return fd_.Get(); }
   const std::filesystem::path& Path() const noexcept { return path_; }

@@ -31,10 +31,9 @@ bool PathOfDescriptor(int fd, fs::path& path) {
 }  // namespace
 
 SaveResult FindSaveTarget(const fs::path& path, SaveTarget& target) {
-  const std::string shown = "cannot save " + path.string();
   struct stat status {};
   if (lstat(path.c_str(), &status) != 0) {
-    if (errno != ENOENT) return SaveFailedWithError(shown, errno);
+    if (errno != ENOENT) return CannotWrite(path.string(), errno);
     target = {FolderOf(path), path.filename().string(), std::nullopt, false};
     return Saved();
   }
@@ -52,10 +51,10 @@ SaveResult FindSaveTarget(const fs::path& path, SaveTarget& target) {
     file.Reset(open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666));
     created = static_cast<bool>(file);
   }
-  if (!file) return SaveFailedWithError(shown, errno);
+  if (!file) return CannotWrite(path.string(), errno);
   fs::path reached;
   if (fstat(file.Get(), &status) != 0 || !PathOfDescriptor(file.Get(), reached)) {
-    return SaveFailedWithError(shown, errno);
+    return CannotWrite(path.string(), errno);
   }
   target = {FolderOf(reached), reached.filename().string(), status, created};
   return Saved();

@@ -46,16 +46,16 @@ bool UnnamedFilesUnsupported(int error) {
 
 }  // namespace
 
-SaveResult TemporaryFile::Create(const SaveFolder& folder, bool allowNamed, TemporaryFile& file) {
-  const std::string shown = "cannot create a file in " + folder.Path().string();
+SaveResult TemporaryFile::Create(const SaveFolder& folder, bool allowNamed,
+                                 const std::string& shownFile, TemporaryFile& file) {
   file.folder_ = &folder;
   file.fd_.Reset(openat(folder.Fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (file.fd_) return Saved();
-  if (!UnnamedFilesUnsupported(errno)) return SaveFailedWithError(shown, errno);
+  if (!UnnamedFilesUnsupported(errno)) return CannotWrite(shownFile, errno);
   if (!allowNamed) {
-    return SaveFailed(SaveFailure::kPermissionDenied,
-                      shown + ": the folder is append-only, so a temporary file could not be "
-                              "removed again, and this file system has no unnamed ones");
+    return CannotWrite(shownFile, EPERM,
+                       "the folder is append-only, so a temporary file could not be removed "
+                       "again, and this file system has no unnamed ones");
   }
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = RandomName();
@@ -67,7 +67,7 @@ SaveResult TemporaryFile::Create(const SaveFolder& folder, bool allowNamed, Temp
     }
     if (errno != EEXIST) break;
   }
-  return SaveFailedWithError(shown, errno);
+  return CannotWrite(shownFile, errno);
 }
 
 TemporaryFile::~TemporaryFile() { RemoveName(); }
@@ -83,16 +83,22 @@ void TemporaryFile::RemoveName() noexcept {
 int TemporaryFile::GiveName(const std::string& name, bool replace) {
   const int folder = folder_->Fd();
   if (!IsNamed()) {
-    // A name is needed for the rename that replaces the target in one step.
-    const std::string linked = replace ? RandomName() : name;
+    // A name of its own is needed for the rename that replaces the target in one step.
     const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
-    int result = linkat(AT_FDCWD, self.c_str(), folder, linked.c_str(), AT_SYMLINK_FOLLOW);
-    if (result != 0 && errno == ENOENT && access("/proc/self/fd", F_OK) != 0) {
-      result = linkat(fd_.Get(), "", folder, linked.c_str(), AT_EMPTY_PATH);
+    for (int attempt = 0;; ++attempt) {
+      const std::string linked = replace ? RandomName() : name;
+      int result = linkat(AT_FDCWD, self.c_str(), folder, linked.c_str(), AT_SYMLINK_FOLLOW);
+      if (result != 0 && errno == ENOENT && access("/proc/self/fd", F_OK) != 0) {
+        // No /proc: naming a descriptor directly needs a privilege, but is the only way left.
+        result = linkat(fd_.Get(), "", folder, linked.c_str(), AT_EMPTY_PATH);
+      }
+      if (result == 0 && !replace) return 0;
+      if (result == 0) {
+        name_ = linked;
+        break;
+      }
+      if (errno != EEXIST || !replace || attempt + 1 == kNameAttempts) return errno;
     }
-    if (result != 0) return errno;
-    if (!replace) return 0;
-    name_ = linked;
   }
   if (!replace && faccessat(folder, name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
     RemoveName();

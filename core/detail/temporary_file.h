@@ -14,13 +14,13 @@ namespace voxloom {
 // by its owner alone. Unless it was given its name, it is removed when the object goes.
 class TemporaryFile {
  public:
-  // Creates the file in folder. Where only a named file is possible and allowNamed is false
-  // (a folder that would not let it be removed again), fails with EPERM before anything exists.
-  static SaveResult Create(const SaveFolder& folder, bool allowNamed, TemporaryFile& file);
+  // Creates the file in folder, for the file shown as shownFile in a failure's reason. Where
+  // only a named file is possible and allowNamed is false (a folder that would not let it be
+  // removed again), fails with EPERM before anything exists.
+  static SaveResult Create(const SaveFolder& folder, bool allowNamed,
+                           const std::string& shownFile, TemporaryFile& file);
 
   TemporaryFile() = default;
-  TemporaryFile(TemporaryFile&&) = default;
-  TemporaryFile& operator=(TemporaryFile&&) = default;
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile();

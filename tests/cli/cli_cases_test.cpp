@@ -172,6 +172,8 @@ const CliCase kCases[] = {
     {"JobsMustBePositive", {{"a.txt", kCloud}}, "$CLI convert -j 0 a.txt", 2,
      Usage("--jobs: Value 0 not in range 1 to 4096"), {{"a.txt", kCloud}}},
     {"NoSubcommand", {}, "$CLI", 2, Usage("A subcommand is required", "voxloom-cli"), {}},
+    {"UnknownSubcommand", {}, "$CLI convrt a.txt", 2,
+     Usage("unknown subcommand 'convrt'", "voxloom-cli"), {}},
     {"NoInput", {}, "$CLI check", 2, Usage("INPUT is required", "voxloom-cli check"), {}},
 
     // Saves that fail, and say why.

@@ -25,14 +25,18 @@ TEST(CliOnATerminal, DataIsNeverWrittenToATerminal) {
       << run.standardOutput;
 }
 
+// A conversion of a text that arrives over about a second and a half, on a terminal.
+CliRun SlowConversionOnATerminal(const std::string& options) {
+  const TemporaryFolder folder;
+  return RunInFolder(OnATerminal("{ printf \"2,1,1\\n\"; sleep 1.6; printf \"4,5\"; } | "
+                                 "$CLI convert " + options + " - -o slow.df3"),
+                     folder.Path());
+}
+
 // The line shows once the work has gone on for about a second, updates in place, and is left
 // at its final count when the run ends.
 TEST(CliOnATerminal, ProgressLineOnALongRun) {
-  const TemporaryFolder folder;
-  const CliRun run = RunInFolder(
-      OnATerminal("{ printf \"2,1,1\\n\"; sleep 1.6; printf \"4,5\"; } | "
-                  "$CLI convert - -o slow.df3"),
-      folder.Path());
+  const CliRun run = SlowConversionOnATerminal("");
   EXPECT_EQ(run.exitStatus, std::optional<int>(0));
   EXPECT_TRUE(std::regex_search(run.standardOutput, std::regex("\r\x1b\\[K0/1 files")))
       << run.standardOutput;
@@ -41,11 +45,7 @@ TEST(CliOnATerminal, ProgressLineOnALongRun) {
 }
 
 TEST(CliOnATerminal, QuietHasNoProgressLine) {
-  const TemporaryFolder folder;
-  const CliRun run = RunInFolder(
-      OnATerminal("{ printf \"2,1,1\\n\"; sleep 1.6; printf \"4,5\"; } | "
-                  "$CLI convert -q - -o slow.df3"),
-      folder.Path());
+  const CliRun run = SlowConversionOnATerminal("-q");
   EXPECT_EQ(run.exitStatus, std::optional<int>(0));
   EXPECT_EQ(run.standardOutput, "");
 }

@@ -115,11 +115,32 @@ std::vector<std::string> Listing(const fs::path& folder) {
 
 bool IsRoot() { return geteuid() == 0; }
 
-bool ProtectedSymlinks() {
-  std::ifstream setting("/proc/sys/fs/protected_symlinks");
-  int value = 0;
-  return (setting >> value) && value != 0;
+constexpr const char* kProtectedSymlinks = "/proc/sys/fs/protected_symlinks";
+
+int ProtectedSymlinks() {
+  std::ifstream setting(kProtectedSymlinks);
+  int value = -1;
+  setting >> value;
+  return value;
 }
+
+// Turns on the kernel's protection of links in sticky folders for one case, where root may and
+// it is off, and puts the setting back afterwards. On is the kernel's own default, and it only
+// refuses links that other users planted, so nothing else running here is hurt meanwhile.
+class ProtectedSymlinksOn {
+ public:
+  ProtectedSymlinksOn() : before_(ProtectedSymlinks()) {
+    if (before_ == 0 && IsRoot()) std::ofstream(kProtectedSymlinks) << 1;
+  }
+  ~ProtectedSymlinksOn() {
+    if (before_ == 0 && IsRoot()) std::ofstream(kProtectedSymlinks) << 0;
+  }
+  ProtectedSymlinksOn(const ProtectedSymlinksOn&) = delete;
+  ProtectedSymlinksOn& operator=(const ProtectedSymlinksOn&) = delete;
+
+ private:
+  int before_;
+};
 
 // The folder a case works in, with whatever it mounted or made append-only undone at the end.
 class Scene {
@@ -225,7 +246,7 @@ struct SaveCase {
   std::vector<std::string> prefix;  // setpriv or prlimit before the probe
   // "ok", or the kind of failure, then words its reason must hold (the system's own text).
   std::string outcome;
-  std::function<std::vector<std::string>(const Scene&)> after;
+  std::vector<std::string> after;  // the listing of the folder afterwards
 };
 
 void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
@@ -238,38 +259,38 @@ std::vector<SaveCase> Cases() {
   const std::string example = Df3(4, 3, 2);
   return {
       {"NewFile", "", [](Scene&) {}, "cloud.df3", {4, 3, 2}, {}, "ok",
-       [=](const Scene&) { return std::vector{File("cloud.df3", 0644, Me(), example)}; }},
+       std::vector{File("cloud.df3", 0644, Me(), example)}},
       {"ReplacesAndKeepsTheMode", "",
        [](Scene& s) { s.Write("cloud.df3", std::string(100, 'x'), 0640); }, "cloud.df3",
        {1, 1, 1}, {}, "ok",
-       [](const Scene&) { return std::vector{File("cloud.df3", 0640, Me(), Df3(1, 1, 1))}; }},
+       std::vector{File("cloud.df3", 0640, Me(), Df3(1, 1, 1))}},
       // A failed load can leave a zero size beside huge ones over the one-cell grid: the header
       // alone, at once, however the zero is placed.
       {"ZeroXBesideHugeSizes", "", [](Scene&) {}, "z.df3", {0, 65512, 54648}, {}, "ok",
-       [](const Scene&) { return std::vector{File("z.df3", 0644, Me(), Df3(0, 65512, 54648))}; }},
+       std::vector{File("z.df3", 0644, Me(), Df3(0, 65512, 54648))}},
       {"ZeroYBesideHugeSizes", "", [](Scene&) {}, "z.df3", {65512, 0, 54648}, {}, "ok",
-       [](const Scene&) { return std::vector{File("z.df3", 0644, Me(), Df3(65512, 0, 54648))}; }},
+       std::vector{File("z.df3", 0644, Me(), Df3(65512, 0, 54648))}},
       {"ZeroZBesideHugeSizes", "", [](Scene&) {}, "z.df3", {65512, 54648, 0}, {}, "ok",
-       [](const Scene&) { return std::vector{File("z.df3", 0644, Me(), Df3(65512, 54648, 0))}; }},
+       std::vector{File("z.df3", 0644, Me(), Df3(65512, 54648, 0))}},
       {"SizesBeyondTheGrid", "", [](Scene& s) { s.Write("old.df3", kOld); }, "old.df3",
        {5, 5, 5, 1, 1, 1}, {}, "kGridMismatch the sizes do not match the cells held",
-       [](const Scene&) { return std::vector{File("old.df3", 0644, Me(), kOld)}; }},
+       std::vector{File("old.df3", 0644, Me(), kOld)}},
       {"SizeAbove65535", "", [](Scene&) {}, "big.df3", {65536, 1, 1}, {},
        "kSizeOutOfRange a size of 65536 x 1 x 1 lies outside 0..65535",
-       [](const Scene&) { return std::vector<std::string>{}; }},
+       std::vector<std::string>{}},
       {"MissingFolder", "", [](Scene&) {}, "missing/out.df3", {4, 3, 2}, {},
        "kFolderMissing No such file or directory",
-       [](const Scene&) { return std::vector<std::string>{}; }},
+       std::vector<std::string>{}},
       {"FolderAsTarget", "", [](Scene& s) { s.MakeFolder("sub"); }, "sub", {4, 3, 2}, {},
        "kNotWritable Is a directory",
-       [](const Scene&) { return std::vector{Folder("sub", 0755, Me())}; }},
+       std::vector{Folder("sub", 0755, Me())}},
       {"LinkLoop", "",
        [](Scene& s) {
          s.MakeLink("la", "lb");
          s.MakeLink("lb", "la");
        },
        "la", {4, 3, 2}, {}, "kLinkLoop Too many levels of symbolic links",
-       [](const Scene&) { return std::vector{Link("la", "lb"), Link("lb", "la")}; }},
+       std::vector{Link("la", "lb"), Link("lb", "la")}},
       {"ThroughALink", "",
        [](Scene& s) {
          s.MakeFolder("real");
@@ -277,45 +298,39 @@ std::vector<SaveCase> Cases() {
          s.MakeLink("link.df3", "real/cloud.df3");
        },
        "link.df3", {4, 3, 2}, {}, "ok",
-       [=](const Scene&) {
-         return std::vector{Link("link.df3", "real/cloud.df3"), Folder("real", 0755, Me()),
-                            File("real/cloud.df3", 0600, Me(), example)};
-       }},
+       std::vector{Link("link.df3", "real/cloud.df3"), Folder("real", 0755, Me()),
+                            File("real/cloud.df3", 0600, Me(), example)}},
       {"ThroughALinkToNoFileYet", "",
        [](Scene& s) {
          s.MakeFolder("real");
          s.MakeLink("link.df3", "real/new.df3");
        },
        "link.df3", {4, 3, 2}, {}, "ok",
-       [=](const Scene&) {
-         return std::vector{Link("link.df3", "real/new.df3"), Folder("real", 0755, Me()),
-                            File("real/new.df3", 0644, Me(), example)};
-       }},
+       std::vector{Link("link.df3", "real/new.df3"), Folder("real", 0755, Me()),
+                            File("real/new.df3", 0644, Me(), example)}},
       {"LongestNameNew", "", [](Scene&) {}, LongName(255), {4, 3, 2}, {}, "ok",
-       [=](const Scene&) { return std::vector{File(LongName(255), 0644, Me(), example)}; }},
+       std::vector{File(LongName(255), 0644, Me(), example)}},
       {"LongestNameReplaced", "", [](Scene& s) { s.Write(LongName(255), kOld); }, LongName(255),
        {4, 3, 2}, {}, "ok",
-       [=](const Scene&) { return std::vector{File(LongName(255), 0644, Me(), example)}; }},
+       std::vector{File(LongName(255), 0644, Me(), example)}},
       {"Name241Replaced", "", [](Scene& s) { s.Write(LongName(241), kOld); }, LongName(241),
        {4, 3, 2}, {}, "ok",
-       [=](const Scene&) { return std::vector{File(LongName(241), 0644, Me(), example)}; }},
+       std::vector{File(LongName(241), 0644, Me(), example)}},
       {"NameTooLong", "", [](Scene&) {}, LongName(256), {4, 3, 2}, {},
-       "kNotWritable File name too long", [](const Scene&) { return std::vector<std::string>{}; }},
+       "kNotWritable File name too long", std::vector<std::string>{}},
       {"FileSizeLimit", "", [](Scene& s) { s.Write("old.df3", kOld); }, "old.df3",
        {20, 20, 20}, {"prlimit", "--fsize=1000"}, "kDiskFull File too large",
-       [](const Scene&) { return std::vector{File("old.df3", 0644, Me(), kOld)}; }},
+       std::vector{File("old.df3", 0644, Me(), kOld)}},
       {"FullDiskKeepsTheOldFile", "root",
        [](Scene& s) {
          s.Mount("disk", 64 * 1024);
          s.Write("disk/old.df3", kOld);
        },
        "disk/old.df3", {100, 100, 10}, {}, "kDiskFull No space left on device",
-       [](const Scene&) {
-         return std::vector{Folder("disk", 0755, Me()), File("disk/old.df3", 0644, Me(), kOld)};
-       }},
+       std::vector{Folder("disk", 0755, Me()), File("disk/old.df3", 0644, Me(), kOld)}},
       {"FullDiskNewFile", "root", [](Scene& s) { s.Mount("disk", 64 * 1024); }, "disk/new.df3",
        {100, 100, 10}, {}, "kDiskFull No space left on device",
-       [](const Scene&) { return std::vector{Folder("disk", 0755, Me())}; }},
+       std::vector{Folder("disk", 0755, Me())}},
       {"ReadOnlyMount", "root",
        [](Scene& s) {
          const fs::path disk = s.Mount("disk", 64 * 1024);
@@ -323,9 +338,7 @@ std::vector<SaveCase> Cases() {
          s.RemountReadOnly(disk);
        },
        "disk/old.df3", {4, 3, 2}, {}, "kReadOnly Read-only file system",
-       [](const Scene&) {
-         return std::vector{Folder("disk", 0755, Me()), File("disk/old.df3", 0644, Me(), kOld)};
-       }},
+       std::vector{Folder("disk", 0755, Me()), File("disk/old.df3", 0644, Me(), kOld)}},
       {"AppendOnlyFolderRefusesAReplace", "root",
        [](Scene& s) {
          const fs::path folder = s.MakeFolder("log");
@@ -333,42 +346,32 @@ std::vector<SaveCase> Cases() {
          s.MakeAppendOnly(folder);
        },
        "log/old.df3", {4, 3, 2}, {}, "kPermissionDenied the folder is append-only",
-       [](const Scene&) {
-         return std::vector{Folder("log", 0755, Me()), File("log/old.df3", 0644, Me(), kOld)};
-       }},
+       std::vector{Folder("log", 0755, Me()), File("log/old.df3", 0644, Me(), kOld)}},
       {"AppendOnlyFolderTakesANewFile", "root",
        [](Scene& s) { s.MakeAppendOnly(s.MakeFolder("log")); }, "log/new.df3", {4, 3, 2}, {},
        "ok",
-       [=](const Scene&) {
-         return std::vector{Folder("log", 0755, Me()), File("log/new.df3", 0644, Me(), example)};
-       }},
+       std::vector{Folder("log", 0755, Me()), File("log/new.df3", 0644, Me(), example)}},
       {"NoUnnamedFilesNewFile", "root,fuse2fs",
        [](Scene& s) { s.MountWithoutUnnamedFiles("fuse"); }, "fuse/new.df3", {4, 3, 2}, {},
        "ok",
-       [=](const Scene&) {
-         return std::vector{Folder("fuse", 0755, Me()), Folder("fuse/lost+found", 0700, {0, 0}),
-                            File("fuse/new.df3", 0644, Me(), example)};
-       }},
+       std::vector{Folder("fuse", 0755, Me()), Folder("fuse/lost+found", 0700, {0, 0}),
+                            File("fuse/new.df3", 0644, Me(), example)}},
       {"NoUnnamedFilesReplace", "root,fuse2fs",
        [](Scene& s) {
          s.MountWithoutUnnamedFiles("fuse");
          s.Write("fuse/old.df3", kOld, 0600);
        },
        "fuse/old.df3", {4, 3, 2}, {}, "ok",
-       [=](const Scene&) {
-         return std::vector{Folder("fuse", 0755, Me()), Folder("fuse/lost+found", 0700, {0, 0}),
-                            File("fuse/old.df3", 0600, Me(), example)};
-       }},
+       std::vector{Folder("fuse", 0755, Me()), Folder("fuse/lost+found", 0700, {0, 0}),
+                            File("fuse/old.df3", 0600, Me(), example)}},
       {"NoUnnamedFilesFull", "root,fuse2fs",
        [](Scene& s) {
          s.MountWithoutUnnamedFiles("fuse");
          s.Write("fuse/old.df3", kOld);
        },
        "fuse/old.df3", {2000, 2000, 4}, {}, "kDiskFull No space left on device",
-       [](const Scene&) {
-         return std::vector{Folder("fuse", 0755, Me()), Folder("fuse/lost+found", 0700, {0, 0}),
-                            File("fuse/old.df3", 0644, Me(), kOld)};
-       }},
+       std::vector{Folder("fuse", 0755, Me()), Folder("fuse/lost+found", 0700, {0, 0}),
+                            File("fuse/old.df3", 0644, Me(), kOld)}},
       // Another member of the file's group saves it: owner and group stay, and so the owner
       // can still read it.
       {"GroupSharedFileKeepsItsOwner", "root",
@@ -378,10 +381,8 @@ std::vector<SaveCase> Cases() {
          s.Write("team/scene.df3", kOld, 0660, {kOtherUser, kTeam});
        },
        "team/scene.df3", {4, 3, 2}, AsUser(kUser, kUser, std::to_string(kTeam)), "ok",
-       [=](const Scene&) {
-         return std::vector{Folder("team", 0770, {0, kTeam}),
-                            File("team/scene.df3", 0660, {kOtherUser, kTeam}, example)};
-       }},
+       std::vector{Folder("team", 0770, {0, kTeam}),
+                            File("team/scene.df3", 0660, {kOtherUser, kTeam}, example)}},
       // Rewriting in place reserves the room first: a full disk fails before the old bytes go.
       {"GroupSharedFileOnAFullDisk", "root",
        [](Scene& s) {
@@ -392,10 +393,8 @@ std::vector<SaveCase> Cases() {
        },
        "disk/team/scene.df3", {100, 100, 10}, AsUser(kUser, kUser, std::to_string(kTeam)),
        "kDiskFull No space left on device",
-       [](const Scene&) {
-         return std::vector{Folder("disk", 0755, Me()), Folder("disk/team", 0770, {0, kTeam}),
-                            File("disk/team/scene.df3", 0660, {kOtherUser, kTeam}, kOld)};
-       }},
+       std::vector{Folder("disk", 0755, Me()), Folder("disk/team", 0770, {0, kTeam}),
+                            File("disk/team/scene.df3", 0660, {kOtherUser, kTeam}, kOld)}},
       {"OwnFileKeepsAGroupTheUserIsIn", "root",
        [](Scene& s) {
          chmod(s.Path().c_str(), 0755);
@@ -403,16 +402,12 @@ std::vector<SaveCase> Cases() {
          s.Write("home/scene.df3", kOld, 0640, {kUser, kTeam});
        },
        "home/scene.df3", {4, 3, 2}, AsUser(kUser, kUser, std::to_string(kTeam)), "ok",
-       [=](const Scene&) {
-         return std::vector{Folder("home", 0755, {kUser, kUser}),
-                            File("home/scene.df3", 0640, {kUser, kTeam}, example)};
-       }},
+       std::vector{Folder("home", 0755, {kUser, kUser}),
+                            File("home/scene.df3", 0640, {kUser, kTeam}, example)}},
       {"RootKeepsTheOwner", "root",
        [](Scene& s) { s.Write("scene.df3", kOld, 0604, {kOtherUser, kTeam}); }, "scene.df3",
        {4, 3, 2}, {}, "ok",
-       [=](const Scene&) {
-         return std::vector{File("scene.df3", 0604, {kOtherUser, kTeam}, example)};
-       }},
+       std::vector{File("scene.df3", 0604, {kOtherUser, kTeam}, example)}},
       // A writable folder is not enough to take over another user's read-only file.
       {"AnotherUsersFileIsNotTakenOver", "root",
        [](Scene& s) {
@@ -421,17 +416,15 @@ std::vector<SaveCase> Cases() {
          s.Write("open/scene.df3", kOld, 0644, {kOtherUser, kOtherUser});
        },
        "open/scene.df3", {4, 3, 2}, AsUser(kUser, kUser), "kPermissionDenied Permission denied",
-       [](const Scene&) {
-         return std::vector{Folder("open", 0777, {0, 0}),
-                            File("open/scene.df3", 0644, {kOtherUser, kOtherUser}, kOld)};
-       }},
+       std::vector{Folder("open", 0777, {0, 0}),
+                            File("open/scene.df3", 0644, {kOtherUser, kOtherUser}, kOld)}},
       {"FolderNotWritable", "root",
        [](Scene& s) {
          chmod(s.Path().c_str(), 0755);
          s.MakeFolder("closed", 0755, {0, 0});
        },
        "closed/new.df3", {4, 3, 2}, AsUser(kUser, kUser), "kPermissionDenied Permission denied",
-       [](const Scene&) { return std::vector{Folder("closed", 0755, {0, 0})}; }},
+       std::vector{Folder("closed", 0755, {0, 0})}},
       // In a sticky world-writable folder the kernel refuses to follow another user's link;
       // a save must be refused just as a plain write through that link is.
       {"PlantedLinkInAStickyFolder", "root,protected_symlinks",
@@ -443,12 +436,10 @@ std::vector<SaveCase> Cases() {
          s.MakeLink("shared/scene.df3", "../victim/notes.df3", {kIntruder, kIntruder});
        },
        "shared/scene.df3", {4, 3, 2}, AsUser(kUser, kUser), "kPermissionDenied Permission denied",
-       [](const Scene&) {
-         return std::vector{Folder("shared", 01777, {0, 0}),
+       std::vector{Folder("shared", 01777, {0, 0}),
                             Link("shared/scene.df3", "../victim/notes.df3"),
                             Folder("victim", 0755, {kUser, kUser}),
-                            File("victim/notes.df3", 0644, {kUser, kUser}, kOld)};
-       }},
+                            File("victim/notes.df3", 0644, {kUser, kUser}, kOld)}},
   };
 }
 
@@ -459,8 +450,10 @@ TEST_P(SaveCases, LeaveTheFolderAsExpected) {
   if (c.needs.find("root") != std::string::npos && !IsRoot()) {
     GTEST_SKIP() << "needs root, for mounts, chattr or other users";
   }
-  if (c.needs.find("protected_symlinks") != std::string::npos && !ProtectedSymlinks()) {
-    GTEST_SKIP() << "needs fs.protected_symlinks = 1; it is 0 on this machine";
+  std::optional<ProtectedSymlinksOn> protection;
+  if (c.needs.find("protected_symlinks") != std::string::npos) {
+    protection.emplace();
+    if (ProtectedSymlinks() < 1) GTEST_SKIP() << "needs fs.protected_symlinks = 1";
   }
   if (c.needs.find("fuse2fs") != std::string::npos &&
       (std::system("command -v fuse2fs >/dev/null") != 0 || access("/dev/fuse", W_OK) != 0)) {
@@ -475,7 +468,7 @@ TEST_P(SaveCases, LeaveTheFolderAsExpected) {
   if (kindEnd != std::string::npos) {
     EXPECT_NE(outcome.find(c.outcome.substr(kindEnd + 1)), std::string::npos) << outcome;
   }
-  EXPECT_EQ(Listing(scene.Path()), c.after(scene));
+  EXPECT_EQ(Listing(scene.Path()), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folder, SaveCases, ::testing::ValuesIn(Cases()),

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <string>
+
+#include "cli/run_options.h"
+
+namespace voxloom::cli {
+
+// Everything convert is told on its command line. An option of convert is a member here and
+// a line in AddConvertOptions.
+struct ConvertOptions {
+  RunOptions run;
+  std::optional<std::string> output;  // -o, as given; see PlanOutputs
+  bool noClobber = false;
+  int depth = 8;                     // --depth: 8, 16 or 32
+  std::optional<std::string> range;  // --range, as given; see ParseRangeOption
+};
+
+// Adds convert's options and arguments to command, filling options.
+void AddConvertOptions(CLI::App& command, ConvertOptions& options);
+
+}  // namespace voxloom::cli
