@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "app/broken_pipe_signal.h"
 #include "app/command_line.h"
 #include "core/file_size_signal.h"
 #include "window/application_font.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char* argv[]) {
   voxloom::IgnoreFileSizeSignal();
+  voxloom::IgnoreBrokenPipeSignal();
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("voxloom"));
   QCoreApplication::setApplicationVersion(QStringLiteral(VOXLOOM_VERSION));

@@ -53,10 +53,15 @@ cli_s=$(best_of 3 "$cli" convert -q "$work"/steps/*.txt -o "$work/cli/")
 for df3 in "$work"/naive/*.df3; do cmp -s "$df3" "$work/cli/$(basename "$df3")"; done
 
 start_s=$(best_of 1 startup)
-big1_s=$(best_of 5 "$cli" convert -q -j 1 "$work/big.txt" -o "$work/big.df3")
-big_s=$(best_of 5 "$cli" convert -q "$work/big.txt" -o "$work/big.df3")
-# The reader benchmark's own run of the same file (same generator, same seed), in milliseconds.
-in_process=$("$reader_bench" --benchmark_filter='^LoadAndSave/512/512/256/' \
+# The df3 goes where the reader benchmark puts its own: in memory where there is a tmpfs.
+big_df3=$work/big.df3
+[[ -d /dev/shm ]] && big_df3=$(mktemp /dev/shm/voxloom-cli-bench-XXXXXX.df3)
+trap 'rm -rf "$work" "$big_df3"' EXIT
+big1_s=$(best_of 5 "$cli" convert -q -j 1 "$work/big.txt" -o "$big_df3")
+big_s=$(best_of 5 "$cli" convert -q "$work/big.txt" -o "$big_df3")
+# The reader benchmark's own run of the same file (same generator, same seed), in milliseconds:
+# one thread, then the default threads.
+in_process=$("$reader_bench" --benchmark_filter='^LoadAndSave/512/512/256/[01]/0/' \
   --benchmark_format=csv 2> /dev/null | awk -F, '/^"LoadAndSave/ { print $3 }')
 in1_ms=$(echo "$in_process" | sed -n 1p)
 in_ms=$(echo "$in_process" | sed -n 2p)

@@ -16,6 +16,7 @@
 #include "cli/deep_conversion.h"
 #include "cli/diagnostics.h"
 #include "cli/input_run.h"
+#include "cli/interruption.h"
 #include "cli/output_naming.h"
 #include "cli/range_option.h"
 #include "cli/read_input.h"
@@ -49,8 +50,11 @@ InputReport ConvertOne(const ConvertOptions& options, const std::optional<DeepMa
     report.failed = true;
     return report;
   }
-  const SaveResult saved =
-      output.ToStandardOutput() ? WriteDf3(stdout, volume) : WriteDf3(output.path, volume);
+  const SaveResult saved = [&] {
+    if (output.ToStandardOutput()) return WriteDf3(stdout, volume);
+    const WriteUnderWay underWay;
+    return WriteDf3(output.path, volume);
+  }();
   if (!saved.ok) {
     report.errors = SaveFailureMessage(input, saved);
     report.failed = true;
@@ -122,6 +126,7 @@ ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
   std::optional<DeepMapping> mapping = CheckMapping(options, range, error);
   if (!error.empty()) return ReportUsageError(command, error);
 
+  EndOnInterruptBetweenWrites();
   if (!range || range->kind != RangeOption::Kind::kAutoAll) {
     return RunOverInputs(options.run, [&](const std::string& input, std::size_t i,
                                          unsigned readerThreads, ReadProgress progress) {

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace voxloom::cli {
+#include "cli/standard_stream.h"
 
-// The input name that means standard input, and the -o value that means standard output.
-inline constexpr std::string_view kStandardStream = "-";
+namespace voxloom::cli {
 
 // Where one input's df3 goes: a file, or standard output when path is empty.
 struct OutputTarget {

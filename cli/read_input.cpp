@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "cli/output_naming.h"
+#include "cli/standard_stream.h"
 
 namespace voxloom::cli {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/output_naming.h"
+#include "cli/standard_stream.h"
 #include "core/usable_cpus.h"
 
 namespace voxloom::cli {

@@ -77,6 +77,22 @@ const std::string kFlat = "2,2,1\n4,4\n4,4.0\n";
 // Two frames of one animation with different ranges: 0..10 and -10..5.
 const std::string kFrame0 = "2,1,1\n0,10\n";
 const std::string kFrame1 = "2,1,1\n-10,5\n";
+// A volume whose text is large enough for the parallel reader, with its df3.
+struct LargeSample {
+  std::string text;
+  std::string df3;
+};
+LargeSample MakeLargeSample() {
+  constexpr int kX = 256, kY = 256, kZ = 24;
+  LargeSample sample{"256,256,24\n", Bytes({1, 0, 1, 0, 0, kZ})};
+  sample.text.reserve(std::size_t{6} << 20);
+  for (int i = 0; i < kX * kY * kZ; ++i) {
+    sample.text.append(std::to_string(i % 256)).push_back(i % kX == kX - 1 ? '\n' : ',');
+    sample.df3.push_back(static_cast<char>(i % 256));
+  }
+  return sample;
+}
+const LargeSample kLarge = MakeLargeSample();
 
 // A usage error's three lines: the message, the short usage and the pointer to --help.
 std::vector<std::string> Usage(const std::string& message,
@@ -110,6 +126,12 @@ const CliCase kCases[] = {
      "$CLI convert -j 2 t9.txt t10.txt t11.txt -o 'frame%04d.df3'", 0, {},
      {{"t9.txt", kSmall}, {"t10.txt", kCloud}, {"t11.txt", kSmall},
       {"frame0000.df3", kSmallDf3}, {"frame0001.df3", kCloudDf3}, {"frame0002.df3", kSmallDf3}}},
+    {"LargeInputsAmongSmallOnes",
+     {{"a.txt", kSmall}, {"big1.txt", kLarge.text}, {"b.txt", kCloud}, {"big2.txt", kLarge.text}},
+     "$CLI convert -j 4 a.txt big1.txt b.txt big2.txt -o 'f%d.df3'", 0, {},
+     {{"a.txt", kSmall}, {"big1.txt", kLarge.text}, {"b.txt", kCloud}, {"big2.txt", kLarge.text},
+      {"f0.df3", kSmallDf3}, {"f1.df3", kLarge.df3}, {"f2.df3", kCloudDf3},
+      {"f3.df3", kLarge.df3}}},
     {"AnOptionLikeNameAfterDoubleDash", {{"-x.txt", kSmall}}, "$CLI convert -- -x.txt", 0, {},
      {{"-x.txt", kSmall}, {"-x.df3", kSmallDf3}}},
     {"StandardInputToStandardOutputThroughPipes", {{"cloud.txt", kCloud}},
