@@ -4,8 +4,9 @@
 Writes a 256 x 256 x 256 text of real values in the customary layout (one row of x values per
 line), converts it with `voxloom-cli convert --range auto --depth 16`, and does the same work
 with numpy: loadtxt, the minimum and maximum, the linear map to 16 bits rounded to nearest, and
-the big-endian df3 file. Prints the input megabytes per second of wall time of each, the
-median of a few runs, their ratio and voxloom-cli's peak resident size.
+the big-endian df3 file. Prints the input megabytes per second of wall time of each (voxloom-cli
+with its default threads and with one), the median of a few runs, the ratios and the peak
+resident sizes.
 
 Usage: bench/numpy_peer.py PATH/TO/voxloom-cli [SIZE] [RUNS]
 """
@@ -63,21 +64,26 @@ def main():
         ours = os.path.join(folder, "voxloom.df3")
         theirs = os.path.join(folder, "numpy.df3")
 
-        def voxloom():
-            subprocess.run([cli, "convert", "-q", "--range", "auto", "--depth", "16", "-o", ours,
-                            text], check=True)
+        def voxloom(*jobs):
+            subprocess.run([cli, "convert", "-q", *jobs, "--range", "auto", "--depth", "16",
+                            "-o", ours, text], check=True)
 
-        voxloom_seconds = timed(voxloom, runs)
+        one_seconds = timed(lambda: voxloom("-j", "1"), runs)
+        one_peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+        all_seconds = timed(voxloom, runs)
+        all_peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
         numpy_seconds = timed(lambda: numpy_convert(text, theirs), runs)
-        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+        numpy_peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
         with open(ours, "rb") as a, open(theirs, "rb") as b:
             same = a.read() == b.read()
         print(f"input: {size} x {size} x {size} real values, {megabytes:.1f} MB of text")
-        print(f"voxloom-cli --range auto --depth 16: {voxloom_seconds:.2f} s, "
-              f"{megabytes / voxloom_seconds:.1f} MB/s, peak RSS {peak:.0f} MiB")
-        print(f"numpy loadtxt + map + write:         {numpy_seconds:.2f} s, "
-              f"{megabytes / numpy_seconds:.1f} MB/s")
-        print(f"ratio: {numpy_seconds / voxloom_seconds:.1f} x; same df3 bytes: {same}")
+        for name, seconds, peak in (
+                ("numpy loadtxt + map + write", numpy_seconds, numpy_peak),
+                ("voxloom-cli --range auto --depth 16", all_seconds, all_peak),
+                ("the same with -j 1", one_seconds, one_peak)):
+            print(f"{name:36} {seconds:6.2f} s {megabytes / seconds:7.1f} MB/s "
+                  f"{numpy_seconds / seconds:5.1f} x  peak RSS {peak:.0f} MiB")
+        print(f"same df3 bytes: {same}")
 
 
 if __name__ == "__main__":
