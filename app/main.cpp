@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "app/broken_pipe_signal.h"
 #include "app/command_line.h"
 #include "core/file_size_signal.h"
 #include "window/application_font.h"
@@ -8,11 +9,19 @@
 
 int main(int argc, char* argv[]) {
   voxloom::IgnoreFileSizeSignal();
-  QApplication app(argc, argv);
+  voxloom::IgnoreBrokenPipeSignal();
   QCoreApplication::setApplicationName(QStringLiteral("voxloom"));
   QCoreApplication::setApplicationVersion(QStringLiteral(VOXLOOM_VERSION));
-  QGuiApplication::setDesktopFileName(QStringLiteral(VOXLOOM_APP_ID));
+  {
+    // Without the window system, which a terminal with no display does not have.
+    const QCoreApplication bare(argc, argv);
+    const voxloom::CommandLine early = voxloom::ReadCommandLine(
+        QCoreApplication::arguments(), voxloom::UnknownOptions::kMayBeQts);
+    if (early.exitStatus) return *early.exitStatus;
+  }
 
+  QApplication app(argc, argv);
+  QGuiApplication::setDesktopFileName(QStringLiteral(VOXLOOM_APP_ID));
   const voxloom::CommandLine commandLine = voxloom::ReadCommandLine(QCoreApplication::arguments());
   if (commandLine.exitStatus) return *commandLine.exitStatus;
 

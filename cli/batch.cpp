@@ -4,14 +4,18 @@
 #include <atomic>
 #include <thread>
 
+#include "core/parallel_read_settings.h"
+
 namespace voxloom::cli {
 
-ThreadShare ShareThreads(std::size_t inputs, unsigned jobs) {
-  ThreadShare share;
-  jobs = std::max(jobs, 1u);
-  share.workers = static_cast<unsigned>(std::clamp<std::size_t>(inputs, 1, jobs));
-  share.readerThreads = jobs / share.workers;
-  return share;
+BatchPlan PlanBatch(const std::vector<std::optional<std::uint64_t>>& sizes) {
+  // The reader's own threshold: below it, a file is read on one thread anyway.
+  const std::uint64_t large = ParallelReadSettings().minimumFileSize;
+  BatchPlan plan;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    (sizes[i] && *sizes[i] >= large ? plan.large : plan.small).push_back(i);
+  }
+  return plan;
 }
 
 void RunBatch(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& work) {

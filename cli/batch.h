@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,13 +12,17 @@
 
 namespace voxloom::cli {
 
-// How a run's threads are spent on its inputs: several small files side by side, or the
-// threads of one file's parallel reader; a batch of a few files gets some of each.
-struct ThreadShare {
-  unsigned workers = 1;        // inputs handled at once
-  unsigned readerThreads = 1;  // threads of each input's reader
+// How a run's threads are spent on its inputs. An input large enough for the parallel reader
+// is read by all the threads, one such input after another; the smaller ones are read side by
+// side, one thread each. So every thread has work, and memory holds at most one large grid
+// (plus one small one per thread) however many large inputs a batch has.
+struct BatchPlan {
+  std::vector<std::size_t> small;  // indices of the inputs read side by side
+  std::vector<std::size_t> large;  // indices of the inputs read one at a time, in order
 };
-ThreadShare ShareThreads(std::size_t inputs, unsigned jobs);
+// sizes holds each input's size in bytes, nothing where it cannot be told (standard input,
+// which is read on one thread whatever it holds).
+BatchPlan PlanBatch(const std::vector<std::optional<std::uint64_t>>& sizes);
 
 // Calls work(index) for every index below count, on `workers` threads (the calling one among
 // them), each taking the next index not yet taken. Returns when all are done.

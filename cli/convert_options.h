@@ -2,11 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "cli/run_options.h"
+#include "cli/transform_volume.h"
 
 namespace voxloom::cli {
 
@@ -16,8 +16,9 @@ struct ConvertOptions {
   RunOptions run;
   std::optional<std::string> output;  // -o, as given; see PlanOutputs
   bool noClobber = false;
-  std::int32_t pad = 0;  // --pad: zero cells added on every face
-  bool flipY = false;    // --flip-y
+  int depth = 8;                     // --depth: 8, 16 or 32
+  std::optional<std::string> range;  // --range, as given; see ParseRangeOption
+  VolumeTransforms transforms;       // --pad and --flip-y
 };
 
 // Adds convert's options and arguments to command, filling options.

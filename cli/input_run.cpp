@@ -18,12 +18,14 @@ ExitStatus RunOverInputs(const RunOptions& options, const InputWork& work) {
     sizes.reserve(inputs.size());
     for (const std::string& input : inputs) sizes.push_back(InputSize(input));
     ProgressMeter meter(console, ChooseProgressMode(options.quiet, options.progress), sizes);
-    const ThreadShare share = ShareThreads(inputs.size(), options.jobs);
-    RunBatch(inputs.size(), share.workers, [&](std::size_t i) {
-      InputReport report = work(inputs[i], i, share.readerThreads, meter.ForInput(i));
+    const auto process = [&](std::size_t i, unsigned readerThreads) {
+      InputReport report = work(inputs[i], i, readerThreads, meter.ForInput(i));
       meter.InputDone(i);
       reports.Finish(i, std::move(report));
-    });
+    };
+    const BatchPlan plan = PlanBatch(sizes);
+    RunBatch(plan.small.size(), options.jobs, [&](std::size_t k) { process(plan.small[k], 1); });
+    for (const std::size_t i : plan.large) process(i, options.jobs);
   }
   return reports.AnyFailed() ? ExitStatus::kFailure : ExitStatus::kSuccess;
 }

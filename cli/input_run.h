@@ -16,9 +16,9 @@ namespace voxloom::cli {
 using InputWork = std::function<InputReport(const std::string& input, std::size_t index,
                                             unsigned readerThreads, ReadProgress progress)>;
 
-// Runs work over every input of options, side by side as -j allows, with the progress line
-// that -q, --progress and the terminal call for, and prints the reports in input order.
-// kFailure when any report failed, else kSuccess.
+// Runs work over every input of options on -j threads as PlanBatch shares them, with the
+// progress line that -q, --progress and the terminal call for, and prints the reports in input
+// order. kFailure when any report failed, else kSuccess.
 ExitStatus RunOverInputs(const RunOptions& options, const InputWork& work);
 
 }  // namespace voxloom::cli

@@ -5,17 +5,14 @@
 #include <string>
 #include <vector>
 
-namespace voxloom::cli {
+#include "cli/standard_stream.h"
 
-// The input name that means standard input, and the -o value that means standard output.
-inline constexpr std::string_view kStandardStream = "-";
+namespace voxloom::cli {
 
 // Where one input's df3 goes: a file, or standard output when path is empty.
 struct OutputTarget {
   std::filesystem::path path;
   bool ToStandardOutput() const noexcept { return path.empty(); }
-  // The name to show in messages.
-  std::string DisplayName() const;
 };
 
 // The outputs of a convert run, one per input in order, or why the inputs and -o cannot go

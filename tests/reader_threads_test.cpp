@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/detail/cgroup_cpu_quota.h"
 #include "core/usable_cpus.h"
 #include "core/voxel_text_reader.h"
 #include "tests/support/test_files.h"
@@ -45,10 +49,23 @@ struct ThreadsSeen {
   std::size_t helpers = 0;  // the most threads seen beside those there before the read
 };
 
+// Reads path with settings on the calling thread, counting the threads of the process.
+ThreadsSeen ReadHere(const std::filesystem::path& path, ParallelReadSettings settings) {
+  ThreadsSeen seen;
+  seen.usableCpus = UsableCpuCount();
+  const std::size_t before = ThreadsOfThisProcess();
+  std::size_t most = before;
+  settings.progress = [&](std::uint64_t) { most = std::max(most, ThreadsOfThisProcess()); };
+  VoxelVolume volume;
+  seen.ok = ReadVoxelText(path, volume, settings).ok;
+  seen.helpers = most - before;
+  return seen;
+}
+
 // Reads path with settings on a thread of its own whose affinity mask holds only cpus (all
 // the allowed ones when empty), so that the test's own mask stays as it is.
 ThreadsSeen ReadOn(const std::vector<int>& cpus, const std::filesystem::path& path,
-                   ParallelReadSettings settings) {
+                   const ParallelReadSettings& settings) {
   ThreadsSeen seen;
   std::thread reader([&] {
     if (!cpus.empty()) {
@@ -57,17 +74,55 @@ ThreadsSeen ReadOn(const std::vector<int>& cpus, const std::filesystem::path& pa
       for (const int cpu : cpus) CPU_SET(cpu, &mask);
       if (sched_setaffinity(0, sizeof mask, &mask) != 0) return;
     }
-    seen.usableCpus = UsableCpuCount();
-    const std::size_t before = ThreadsOfThisProcess();
-    std::size_t most = before;
-    settings.progress = [&](std::uint64_t) { most = std::max(most, ThreadsOfThisProcess()); };
-    VoxelVolume volume;
-    seen.ok = ReadVoxelText(path, volume, settings).ok;
-    seen.helpers = most - before;
+    seen = ReadHere(path, settings);
   });
   reader.join();
   return seen;
 }
+
+bool WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path);
+  out << text;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// A cgroup of its own under this process's CPU controller, holding a CPU quota of one CPU,
+// removed when the object goes; Made() is false where cgroups cannot be made or limited.
+class OneCpuCgroup {
+ public:
+  OneCpuCgroup() {
+    const std::vector<CgroupCpuFolder> folders = CgroupCpuFolders(
+        test::ReadText("/proc/self/cgroup"), test::ReadText("/proc/self/mountinfo"));
+    for (const CgroupCpuFolder& folder : folders) {
+      const std::filesystem::path path = std::filesystem::path(folder.mountPoint + folder.cgroup) /
+                                         ("voxloom-test-" + std::to_string(getpid()));
+      std::error_code error;
+      if (!std::filesystem::create_directory(path, error)) continue;
+      const bool limited = folder.unified ? WriteFile(path / "cpu.max", "100000 100000")
+                                          : WriteFile(path / "cpu.cfs_period_us", "100000") &&
+                                                WriteFile(path / "cpu.cfs_quota_us", "100000");
+      if (limited) {
+        path_ = path;
+        return;
+      }
+      std::filesystem::remove(path, error);
+    }
+  }
+  ~OneCpuCgroup() {
+    std::error_code error;
+    if (!path_.empty()) std::filesystem::remove(path_, error);
+  }
+  OneCpuCgroup(const OneCpuCgroup&) = delete;
+  OneCpuCgroup& operator=(const OneCpuCgroup&) = delete;
+
+  bool Made() const { return !path_.empty(); }
+  // Moves the calling process into the cgroup.
+  bool Enter() const { return WriteFile(path_ / "cgroup.procs", std::to_string(getpid())); }
+
+ private:
+  std::filesystem::path path_;
+};
 
 // A text of 24 default chunks, large enough for the default settings to read it by threads.
 class ReaderThreads : public ::testing::Test {
@@ -112,6 +167,28 @@ TEST_F(ReaderThreads, StartsNoMoreThreadsThanTheFileHasChunks) {
   if (seen.usableCpus < 3) GTEST_SKIP() << "fewer than three usable CPUs";
   EXPECT_TRUE(seen.ok);
   EXPECT_LE(seen.helpers, 1u);
+}
+
+// The quota counts as the affinity mask does. A child process enters the cgroup, so that the
+// test process and its other tests keep all their CPUs.
+TEST_F(ReaderThreads, StartsNoHelperUnderACpuQuotaOfOneCpu) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a cgroup needs root";
+  if (AllowedCpus().size() < 2) GTEST_SKIP() << "this process may run on one CPU only";
+  const OneCpuCgroup cgroup;
+  if (!cgroup.Made()) GTEST_SKIP() << "no cgroup with a CPU quota can be made here";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!cgroup.Enter()) _exit(100);
+    const ThreadsSeen seen = ReadHere(path_, ParallelReadSettings());
+    const auto helpers = static_cast<int>(std::min<std::size_t>(seen.helpers, 99));
+    _exit(!seen.ok ? 101 : seen.usableCpus != 1 ? 102 : helpers);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "100: could not enter the cgroup, 101: the read failed, "
+                                       "102: UsableCpuCount() is not 1, else the helpers seen";
 }
 
 }  // namespace

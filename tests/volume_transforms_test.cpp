@@ -66,6 +66,36 @@ TEST(PadVolume, RefusesANegativeBorderAMismatchedGridAndAnOverflow) {
   EXPECT_FALSE(PadVolume(volume, 1));
 }
 
+TEST(PadVolume, ADeepVolumeKeepsItsDepthAndItsCells) {
+  DeepVolume volume(Df3Depth::k32);
+  ASSERT_TRUE(volume.Resize(2, 1, 1));
+  volume.MutableCells<std::uint32_t>()[0] = 70000;
+  volume.MutableCells<std::uint32_t>()[1] = 4294967295u;
+  const std::optional<DeepVolume> padded = PadVolume(volume, 1);
+  ASSERT_TRUE(padded);
+  EXPECT_EQ(padded->Depth(), Df3Depth::k32);
+  EXPECT_EQ(padded->XDim(), 4);
+  EXPECT_EQ(padded->YDim(), 3);
+  EXPECT_EQ(padded->ZDim(), 3);
+  std::vector<std::uint32_t> expected(36, 0);
+  expected[1 + 4 * (1 + 3 * 1)] = 70000;
+  expected[2 + 4 * (1 + 3 * 1)] = 4294967295u;
+  const std::span<const std::uint32_t> cells = padded->Cells<std::uint32_t>();
+  EXPECT_EQ(std::vector<std::uint32_t>(cells.begin(), cells.end()), expected);
+  EXPECT_FALSE(PadVolume(volume, -1));
+}
+
+TEST(FlipY, MirrorsTheRowsOfADeepVolume) {
+  DeepVolume volume(Df3Depth::k16);
+  ASSERT_TRUE(volume.Resize(2, 3, 1));
+  const std::uint16_t rows[] = {1, 2, 300, 400, 50000, 60000};
+  std::copy(std::begin(rows), std::end(rows), volume.MutableCells<std::uint16_t>().begin());
+  FlipY(volume);
+  const std::span<const std::uint16_t> cells = volume.Cells<std::uint16_t>();
+  EXPECT_EQ(std::vector<std::uint16_t>(cells.begin(), cells.end()),
+            (std::vector<std::uint16_t>{50000, 60000, 300, 400, 1, 2}));
+}
+
 TEST(FlipY, MirrorsTheRowsOfEveryLayer) {
   // 2 x 3 x 2: rows of two cells, three rows per layer.
   VoxelVolume volume = VolumeOf(2, 3, 2, {1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16});

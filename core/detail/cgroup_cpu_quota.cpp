@@ -67,7 +67,8 @@ std::string Unescaped(std::string_view path) {
         std::all_of(path.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                     path.begin() + static_cast<std::ptrdiff_t>(i) + 4,
                     [](char c) { return c >= '0' && c <= '7'; })) {
-      out += static_cast<char>((path[i + 1] - '0') * 64 + (path[i + 2] - '0') * 8 + (path[i + 3] - '0'));
+      out += static_cast<char>((path[i + 1] - '0') * 64 + (path[i + 2] - '0') * 8 +
+                               (path[i + 3] - '0'));
       i += 3;
     } else {
       out += path[i];

@@ -5,34 +5,12 @@
 #include <QTest>
 #include <QUrl>
 #include <memory>
-#include <qpa/qplatformdrag.h>
-#include <qpa/qwindowsysteminterface.h>
 
 #include "tests/window/window_test.h"
 
 namespace voxloom::test {
 
 namespace {
-
-// How a drag over the window fared, delivered as the window system delivers one, so that
-// modality applies to it as it would on a desktop.
-struct DragOutcome {
-  bool enterAccepted = false;
-  bool dropAccepted = false;
-};
-
-DragOutcome DragAndDrop(QWidget* window, const QMimeData& data) {
-  QWindow* handle = window->windowHandle();
-  const QPoint centre = window->rect().center();
-  DragOutcome outcome;
-  outcome.enterAccepted = QWindowSystemInterface::handleDrag(handle, &data, centre, Qt::CopyAction,
-                                                             Qt::LeftButton, Qt::NoModifier)
-                              .isAccepted();
-  outcome.dropAccepted = QWindowSystemInterface::handleDrop(handle, &data, centre, Qt::CopyAction,
-                                                            Qt::LeftButton, Qt::NoModifier)
-                             .isAccepted();
-  return outcome;
-}
 
 std::unique_ptr<QMimeData> Urls(const QList<QUrl>& urls) {
   auto data = std::make_unique<QMimeData>();

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <qpa/qwindowsysteminterface.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QMimeData>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
@@ -14,14 +17,16 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <qpa/qwindowsysteminterface.h>
+#include <memory>
 #include <thread>
 
+#include "app/broken_pipe_signal.h"
+#include "core/file_size_signal.h"
 #include "tests/window/window_test.h"
 #include "window/application_font.h"
 #include "window/form1.h"
@@ -169,6 +174,34 @@ int RunEndingChild(int argc, char** argv) {
   return QApplication::exec();
 }
 
+// The program as a child of the test, started as the program starts: it loads text, then saves
+// to fifo, whose reader stops early. Returns kSavedNothingAndStayed when that save failed with
+// no box and the program went on.
+constexpr int kSavedNothingAndStayed = 42;
+
+int RunSavingChild(int argc, char** argv) {
+  IgnoreFileSizeSignal();
+  IgnoreBrokenPipeSignal();
+  QApplication app(argc, argv);
+  SetApplicationFont();
+  const QString text = QString::fromLocal8Bit(argv[2]);
+  const QString fifo = QString::fromLocal8Bit(argv[3]);
+  Form1 form;
+  form.show();
+  if (!QTest::qWaitForWindowActive(&form)) return 3;
+
+  ModalDriver driver;
+  driver.Expect("save dialog", TypeFileName(fifo));
+  QTimer::singleShot(0, &form, [&] {
+    form.LoadChosenFile(text);
+    // The whole save runs inside the shortcut's handler.
+    QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::Key_S));
+    const bool silent = driver.Finished() && driver.Problems().isEmpty();
+    QCoreApplication::exit(silent ? kSavedNothingAndStayed : 4);
+  });
+  return QApplication::exec();
+}
+
 }  // namespace
 
 // Loads and saves that take long, or never end: the window goes on painting, a progress dialog
@@ -179,9 +212,11 @@ class LongCommandsTest : public WindowTest {
  private slots:
   void SlowFifoShowsProgress_data();
   void SlowFifoShowsProgress();
+  void NoOtherCommandDuringALoad();
   void ProgressOfAKnownTotal();
   void EndsAtOnceDuringCommandThatNeverEnds_data();
   void EndsAtOnceDuringCommandThatNeverEnds();
+  void SaveToAFifoWhoseReaderStopsFailsSilently();
 };
 
 void LongCommandsTest::SlowFifoShowsProgress_data() {
@@ -270,6 +305,41 @@ void LongCommandsTest::SlowFifoShowsProgress() {
   }
 }
 
+void LongCommandsTest::NoOtherCommandDuringALoad() {
+  const QString path = ScratchPath("cloud.txt");
+  QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+  const QString other = ScratchPath("other.txt");
+  WriteBytes(other, ExampleText());
+  const std::unique_ptr<QMimeData> drop = std::make_unique<QMimeData>();
+  drop->setUrls({QUrl::fromLocalFile(other)});
+  const QByteArray text = LargeText(true);
+  const SlowFifoWriter writer(path, text, 20, 75ms);
+
+  // Every way to start a command, tried before the progress dialog is up and while it is.
+  QList<bool> dropsTaken;
+  auto tryEveryCommand = [&] {
+    QTest::keySequence(&form(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    QTest::keySequence(&form(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    QTest::mouseClick(Button("Command1(0)"), Qt::LeftButton);
+    QTest::keyClick(&form(), Qt::Key_L, Qt::AltModifier);
+    QTest::keyClick(&form(), Qt::Key_A, Qt::AltModifier);
+    dropsTaken << DragAndDrop(&form(), *drop).dropAccepted;
+  };
+  QTimer::singleShot(100, this, tryEveryCommand);
+  driver().Expect("progress dialog", [&](QWidget* modal) {
+    const QPointer<QWidget> dialog(modal);
+    tryEveryCommand();
+    (void)QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 30000);
+  });
+  form().LoadChosenFile(path);
+  // An access key would act about 100 ms later; give a dialog time to appear, if one would.
+  QTest::qWait(300);
+
+  QCOMPARE(dropsTaken, (QList<bool>{false, false}));
+  QCOMPARE(ShownState(), (QStringList{"cloud.txt", "100", "100", "100"}));
+  QVERIFY(Button("Command1(1)")->isEnabled());
+}
+
 void LongCommandsTest::ProgressOfAKnownTotal() {
   QLocale::setDefault(QLocale::c());
   ProgressDialog dialog(&form(), {"Loading cloud.txt", true, 4000});
@@ -319,12 +389,56 @@ void LongCommandsTest::EndsAtOnceDuringCommandThatNeverEnds() {
   QCOMPARE(child.exitCode(), 0);
 }
 
+void LongCommandsTest::SaveToAFifoWhoseReaderStopsFailsSilently() {
+  const QString text = ScratchPath("cloud.txt");
+  WriteBytes(text, LargeText(true));
+  const QString fifo = ScratchPath("cloud.df3");
+  QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+  // Opened before the child writes, so that its open does not wait; then a few bytes are read,
+  // far fewer than the megabyte written, and the FIFO is closed under the writer.
+  const int reader =
+      ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  QVERIFY(reader >= 0);
+
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  child.setProcessEnvironment(environment);
+  child.start(QCoreApplication::applicationFilePath(), {"--save-to", text, fifo});
+  QByteArray header;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (header.size() < 6 && std::chrono::steady_clock::now() < deadline) {
+    char bytes[6];
+    const ssize_t got = ::read(reader, bytes, static_cast<size_t>(6 - header.size()));
+    if (got > 0) {
+      header.append(bytes, got);
+    } else {
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  ::close(reader);
+  const bool ended = child.waitForFinished(20000);
+  if (!ended) {
+    child.kill();
+    child.waitForFinished();
+  }
+
+  QVERIFY2(ended, qPrintable(child.readAllStandardError()));
+  QCOMPARE(header, QByteArray::fromHex("006400640064"));
+  QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(child.exitCode(), kSavedNothingAndStayed);
+}
+
 }  // namespace voxloom::test
 
-// Run with --end-during HOW FIFO, the test binary is the program that the last test ends.
+// Run with --end-during HOW FIFO, the test binary is the program that a test ends; with
+// --save-to TEXT FIFO, the program that saves to a FIFO whose reader stops.
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--end-during") == 0) {
     return voxloom::test::RunEndingChild(argc, argv);
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--save-to") == 0) {
+    return voxloom::test::RunSavingChild(argc, argv);
   }
   QApplication app(argc, argv);
   voxloom::test::LongCommandsTest test;

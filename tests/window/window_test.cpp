@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <qpa/qplatformdrag.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include "tests/support/example_volume.h"
 #include "window/application_font.h"
@@ -89,6 +91,19 @@ void ModalDriver::Poll() {
     answer(modal);
   }
   poller_.start(kPollMilliseconds);
+}
+
+DragOutcome DragAndDrop(QWidget* window, const QMimeData& data) {
+  QWindow* handle = window->windowHandle();
+  const QPoint centre = window->rect().center();
+  DragOutcome outcome;
+  outcome.enterAccepted = QWindowSystemInterface::handleDrag(handle, &data, centre, Qt::CopyAction,
+                                                             Qt::LeftButton, Qt::NoModifier)
+                              .isAccepted();
+  outcome.dropAccepted = QWindowSystemInterface::handleDrop(handle, &data, centre, Qt::CopyAction,
+                                                            Qt::LeftButton, Qt::NoModifier)
+                             .isAccepted();
+  return outcome;
 }
 
 ModalDriver::Answer TypeFileName(const QString& path, FileDialogSeen* seen) {

@@ -14,6 +14,7 @@
 
 class QAction;
 class QLabel;
+class QMimeData;
 class QPushButton;
 class QWidget;
 
@@ -75,6 +76,16 @@ ModalDriver::Answer TypeFileName(const QString& path, FileDialogSeen* seen = nul
 ModalDriver::Answer CancelFileDialog(FileDialogSeen* seen = nullptr);
 // Answers a message box with its OK button.
 ModalDriver::Answer PressOk(MessageSeen* seen = nullptr);
+
+// How a drag over a window fared: whether the window took the drag as it entered, and the drop.
+struct DragOutcome {
+  bool enterAccepted = false;
+  bool dropAccepted = false;
+};
+
+// Drags data into window and drops it on its centre, delivered as the window system delivers a
+// drag, so that modality applies to it as it would on a desktop.
+DragOutcome DragAndDrop(QWidget* window, const QMimeData& data);
 
 // Ways to reach a command.
 enum class Route {

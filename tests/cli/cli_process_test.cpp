@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -68,6 +71,31 @@ TEST(CliProgress, ForcedIntoAFile) {
   EXPECT_TRUE(std::regex_search(run.stderrLines.back(),
                                 std::regex("\r\x1b\\[K1/1 files, [0-9.]+ [kMG]?B/s, 0:00 left$")))
       << run.stderrLines.back();
+}
+
+// A signal that comes while a df3 is being written ends the program only once the write is
+// done: no temporary file is left, and the df3 is whole. The signal is sent as soon as the
+// writer's temporary file shows in the folder.
+TEST(CliSignalled, WhileWritingLeavesAWholeFileAndNoTemporary) {
+  const TemporaryFolder folder;
+  constexpr int kX = 1024, kY = 1024, kZ = 16;
+  std::string text = std::to_string(kX) + "," + std::to_string(kY) + "," + std::to_string(kZ);
+  text.reserve(text.size() + 2 * kX * kY * kZ);
+  for (int i = 0; i < kX * kY * kZ; ++i) text += i % kX == 0 ? "\n7" : ",7";
+  folder.Write("big.txt", text);
+
+  const CliRun run = RunInFolder(
+      "$CLI convert -j 1 big.txt & pid=$!; "
+      "until compgen -G '.big.df3.*.tmp' > /dev/null || ! kill -0 $pid 2> /dev/null; do :; done; "
+      "kill -TERM $pid 2> /dev/null; wait $pid",
+      folder.Path());
+  const auto files = FilesIn(folder.Path());
+  ASSERT_EQ(files.size(), 2u);
+  ASSERT_EQ(files.count("big.df3"), 1u);
+  const std::string& df3 = files.at("big.df3");
+  EXPECT_EQ(df3.size(), 6u + kX * kY * kZ);
+  EXPECT_EQ(df3.find_first_not_of('\x07', 6), std::string::npos);
+  EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 128 + SIGTERM);
 }
 
 }  // namespace

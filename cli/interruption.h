@@ -1,0 +1,20 @@
+#pragma once
+
+namespace voxloom::cli {
+
+// Makes SIGINT, SIGTERM and SIGHUP end the program as they normally do, at once, except while
+// a df3 file is being written: the writer's temporary file would be left behind, so the end
+// waits until the writes under way are done, and no new one starts. Call once, early.
+void EndOnInterruptBetweenWrites();
+
+// Marks a df3 write under way for as long as it lives. Never returns from its construction
+// once the program is ending.
+class WriteUnderWay {
+ public:
+  WriteUnderWay();
+  ~WriteUnderWay();
+  WriteUnderWay(const WriteUnderWay&) = delete;
+  WriteUnderWay& operator=(const WriteUnderWay&) = delete;
+};
+
+}  // namespace voxloom::cli

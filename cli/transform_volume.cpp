@@ -1,0 +1,33 @@
+#include "cli/transform_volume.h"
+
+#include <optional>
+
+#include "core/volume_transforms.h"
+
+namespace voxloom::cli {
+namespace {
+
+template <class Volume>
+std::string Transform(const VolumeTransforms& transforms, Volume& volume) {
+  if (transforms.flipY) FlipY(volume);
+  if (transforms.pad == 0) return {};
+  std::optional<Volume> padded = PadVolume(volume, transforms.pad);
+  if (!padded) {
+    return "the volume with a border of " + std::to_string(transforms.pad) +
+           " is too large to hold";
+  }
+  volume = std::move(*padded);
+  return {};
+}
+
+}  // namespace
+
+std::string TransformVolume(const VolumeTransforms& transforms, VoxelVolume& volume) {
+  return Transform(transforms, volume);
+}
+
+std::string TransformVolume(const VolumeTransforms& transforms, DeepVolume& volume) {
+  return Transform(transforms, volume);
+}
+
+}  // namespace voxloom::cli

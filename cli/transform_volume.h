@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/deep_volume.h"
+#include "core/voxel_volume.h"
+
+namespace voxloom::cli {
+
+// What convert's --flip-y and --pad do to each volume before it is written.
+struct VolumeTransforms {
+  std::int32_t pad = 0;  // zero cells added on every face
+  bool flipY = false;    // mirror y first
+};
+
+// Mirrors and pads volume as transforms say; empty on success, else why not (the padded volume
+// too large to hold), with volume then left mirrored but not padded.
+std::string TransformVolume(const VolumeTransforms& transforms, VoxelVolume& volume);
+std::string TransformVolume(const VolumeTransforms& transforms, DeepVolume& volume);
+
+}  // namespace voxloom::cli
