@@ -5,7 +5,7 @@ PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6
   qt6-base-private-dev \
   povray xvfb xauth xdotool openbox desktop-file-utils appstream lintian dpkg-dev \
   strace fuse2fs \
-  libcli11-dev
+  libcli11-dev bash-completion
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: all deps build run screenshot test bench bench-cli package
