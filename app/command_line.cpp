@@ -24,7 +24,7 @@ int UsageError(const QString& problem) {
 
 }  // namespace
 
-CommandLine ReadCommandLine(const QStringList& arguments) {
+CommandLine ReadCommandLine(const QStringList& arguments, UnknownOptions unknown) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
       "Converts a comma-delimited text file of voxel densities into a POV-Ray df3 density "
@@ -41,7 +41,8 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
                                QStringLiteral("[FILE]"));
 
   CommandLine commandLine;
-  if (!parser.parse(arguments)) {
+  const bool parsed = parser.parse(arguments);
+  if (!parsed && unknown == UnknownOptions::kAreErrors) {
     commandLine.exitStatus = UsageError(parser.errorText());
   } else if (parser.isSet(help)) {
     Print(stdout, parser.helpText());
@@ -50,6 +51,8 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
     Print(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') +
                       QCoreApplication::applicationVersion() + QLatin1Char('\n'));
     commandLine.exitStatus = 0;
+  } else if (!parsed) {
+    // Left for the second reading, once the toolkit has taken out the options that are its own.
   } else if (const QStringList files = parser.positionalArguments(); files.size() > 1) {
     commandLine.exitStatus =
         UsageError(QStringLiteral("give at most one FILE, not %1").arg(files.size()));

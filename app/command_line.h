@@ -15,9 +15,23 @@ struct CommandLine {
   QString file;
 };
 
+// How ReadCommandLine takes an option it does not know.
+enum class UnknownOptions : bool {
+  // As a usage error.
+  kAreErrors,
+  // As one that Qt may yet take out of the arguments (-style, -platform and the like): the
+  // reading then decides nothing beyond --help and --version.
+  kMayBeQts,
+};
+
 // Reads the program's arguments (the program's name first). --help and --version print to
 // standard output; a usage error (an unknown option, more than one FILE) prints a short usage
 // to standard error. A relative FILE is taken from the current folder.
-CommandLine ReadCommandLine(const QStringList& arguments);
+//
+// The program reads its arguments twice: once before it connects to the window system, with
+// unknown options left to Qt, so that --help, --version and usage errors need no display; then
+// again once Qt has taken out its own options.
+CommandLine ReadCommandLine(const QStringList& arguments,
+                            UnknownOptions unknown = UnknownOptions::kAreErrors);
 
 }  // namespace voxloom

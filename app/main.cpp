@@ -10,11 +10,18 @@
 int main(int argc, char* argv[]) {
   voxloom::IgnoreFileSizeSignal();
   voxloom::IgnoreBrokenPipeSignal();
-  QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("voxloom"));
   QCoreApplication::setApplicationVersion(QStringLiteral(VOXLOOM_VERSION));
-  QGuiApplication::setDesktopFileName(QStringLiteral(VOXLOOM_APP_ID));
+  {
+    // Without the window system, which a terminal with no display does not have.
+    const QCoreApplication bare(argc, argv);
+    const voxloom::CommandLine early = voxloom::ReadCommandLine(
+        QCoreApplication::arguments(), voxloom::UnknownOptions::kMayBeQts);
+    if (early.exitStatus) return *early.exitStatus;
+  }
 
+  QApplication app(argc, argv);
+  QGuiApplication::setDesktopFileName(QStringLiteral(VOXLOOM_APP_ID));
   const voxloom::CommandLine commandLine = voxloom::ReadCommandLine(QCoreApplication::arguments());
   if (commandLine.exitStatus) return *commandLine.exitStatus;
 

@@ -31,7 +31,9 @@ class Form1 : public QMainWindow {
   // Loads the voxel text file at path, a full path, as if it had been chosen in the open
   // dialog: shows its name, reads it into the volume and shows the sizes read; on any failure
   // shows the one load failure message, disables saving and shows "Error!" in place of the
-  // name. The dialog, the command line and a drop all load through here.
+  // name. The dialog, the command line and a drop all load through here. Returns once the load
+  // has ended (a long one shows its progress meanwhile), or at once when the program is told to
+  // end before it has.
   void LoadChosenFile(const QString& path);
 
  protected:

@@ -3,12 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <qpa/qwindowsysteminterface.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QMimeData>
-#include <QUrl>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
@@ -16,12 +17,11 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <qpa/qwindowsysteminterface.h>
 #include <memory>
 #include <thread>
 

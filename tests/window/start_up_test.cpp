@@ -18,12 +18,17 @@ struct Run {
   QString err;
 };
 
-// The program as built, on the offscreen platform, with its runtime folder set so that Qt
-// writes nothing of its own to standard error.
-Run RunProgram(const QStringList& arguments) {
+// The program as built, with its runtime folder set so that Qt writes nothing of its own to
+// standard error; on the offscreen platform, or on X with no display to connect to, as in a
+// terminal without a desktop.
+Run RunProgram(const QStringList& arguments, bool display) {
   const QTemporaryDir runtime;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("QT_QPA_PLATFORM", display ? "offscreen" : "xcb");
+  if (!display) {
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+  }
   environment.insert("XDG_RUNTIME_DIR", runtime.path());
   QProcess process;
   process.setProcessEnvironment(environment);
@@ -111,6 +116,7 @@ void StartUpTest::NoFileGivenLoadsNothing() {
 
 void StartUpTest::AnswersWithoutWindow_data() {
   QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<bool>("display");
   QTest::addColumn<int>("exitStatus");
   QTest::addColumn<QString>("out");
   QTest::addColumn<QString>("err");
@@ -129,24 +135,33 @@ void StartUpTest::AnswersWithoutWindow_data() {
       "  FILE           The voxel text file to load.\n")
                            .arg(VOXLOOM_PROGRAM);
   const QString version = QStringLiteral("voxloom " VOXLOOM_VERSION "\n");
-  QTest::newRow("--help") << QStringList{"--help"} << 0 << help << "";
-  QTest::newRow("-h") << QStringList{"-h"} << 0 << help << "";
-  QTest::newRow("--version") << QStringList{"--version"} << 0 << version << "";
-  QTest::newRow("two files") << QStringList{"a.txt", "b.txt"} << 2 << ""
-                             << QString(kUsageError).arg("give at most one FILE, not 2");
-  QTest::newRow("three files") << QStringList{"a.txt", "b.txt", "c.txt"} << 2 << ""
+  const QString twoFiles = QString(kUsageError).arg("give at most one FILE, not 2");
+  QTest::newRow("--help") << QStringList{"--help"} << true << 0 << help << "";
+  QTest::newRow("-h") << QStringList{"-h"} << true << 0 << help << "";
+  QTest::newRow("--version") << QStringList{"--version"} << true << 0 << version << "";
+  QTest::newRow("two files") << QStringList{"a.txt", "b.txt"} << true << 2 << "" << twoFiles;
+  QTest::newRow("three files") << QStringList{"a.txt", "b.txt", "c.txt"} << true << 2 << ""
                                << QString(kUsageError).arg("give at most one FILE, not 3");
-  QTest::newRow("unknown option") << QStringList{"--bogus", "a.txt"} << 2 << ""
+  QTest::newRow("unknown option") << QStringList{"--bogus", "a.txt"} << true << 2 << ""
                                   << QString(kUsageError).arg("Unknown option 'bogus'.");
+  // Qt takes its own options out before the program sees them.
+  QTest::newRow("Qt's option, two files")
+      << QStringList{"-platform", "offscreen", "a.txt", "b.txt"} << true << 2 << "" << twoFiles;
+  QTest::newRow("--help, no display") << QStringList{"--help"} << false << 0 << help << "";
+  QTest::newRow("--version, no display") << QStringList{"--version"} << false << 0 << version
+                                         << "";
+  QTest::newRow("two files, no display") << QStringList{"a.txt", "b.txt"} << false << 2 << ""
+                                         << twoFiles;
 }
 
 void StartUpTest::AnswersWithoutWindow() {
   QFETCH(QStringList, arguments);
+  QFETCH(bool, display);
   QFETCH(int, exitStatus);
   QFETCH(QString, out);
   QFETCH(QString, err);
 
-  const Run run = RunProgram(arguments);
+  const Run run = RunProgram(arguments, display);
 
   QCOMPARE(run.exitStatus, exitStatus);
   QCOMPARE(run.out, out);
