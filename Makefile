@@ -1,14 +1,14 @@
 # The two commands of the README: `make run` and `make test`. Both install the Debian packages
 # the build needs when they are missing, then build through the CMake presets.
 
-PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev \
+PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libfast-float-dev \
   qt6-base-private-dev \
   povray xvfb xauth xdotool openbox desktop-file-utils appstream lintian dpkg-dev \
   strace fuse2fs \
   libcli11-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: all deps build run screenshot test bench bench-cli package
+.PHONY: all deps build run screenshot test bench bench-cli bench-numpy package
 
 all: build
 
@@ -57,6 +57,13 @@ bench: build
 
 bench-cli: build
 	bench/cli_bench.sh build/default
+
+# Real-valued input with --range auto against numpy's loadtxt; kept out of make test.
+BENCH_NUMPY_PACKAGES := python3-numpy
+
+bench-numpy: build
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_NUMPY_PACKAGES)"
+	bench/numpy_peer.py build/default/cli/voxloom-cli
 
 package: build
 	cmake --build --preset default --target package

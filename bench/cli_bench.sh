@@ -2,8 +2,9 @@
 # voxloom-cli as a whole process, in one run:
 # - a batch of 200 files of 96 x 96 x 96 (one animation) through `voxloom-cli convert`, against
 #   a shell loop over the benchmarks' naive converter: seconds, files per second, the ratio;
-# - the single 512 x 512 x 256 file through `voxloom-cli convert`, against the same conversion
-#   in-process in the reader benchmark, with the cost of starting the process beside it.
+# - the single 512 x 512 x 256 file through `voxloom-cli convert`, against a bare process that
+#   only loads and saves (voxloom_convert_once) and against the same conversion in-process in
+#   the reader benchmark, with the cost of starting voxloom-cli beside them.
 # Each time is the best of a few runs, with the text in the page cache.
 # Usage: bench/cli_bench.sh [BUILD_DIR]   (default build/default)
 set -euo pipefail
@@ -12,6 +13,7 @@ cli=$build/cli/voxloom-cli
 naive=$build/bench/voxloom_naive_convert
 make_text=$build/bench/voxloom_make_text
 reader_bench=$build/bench/voxloom_bench
+convert_once=$build/bench/voxloom_convert_once
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -59,6 +61,8 @@ big_df3=$work/big.df3
 trap 'rm -rf "$work" "$big_df3"' EXIT
 big1_s=$(best_of 5 "$cli" convert -q -j 1 "$work/big.txt" -o "$big_df3")
 big_s=$(best_of 5 "$cli" convert -q "$work/big.txt" -o "$big_df3")
+# A bare process that only loads and saves, with the default threads.
+once_s=$(best_of 5 "$convert_once" "$work/big.txt" "$big_df3")
 # The reader benchmark's own run of the same file (same generator, same seed), in milliseconds:
 # one thread, then the default threads.
 in_process=$("$reader_bench" --benchmark_filter='^LoadAndSave/512/512/256/[01]/0/' \
@@ -75,11 +79,11 @@ awk -v n=200 -v mb="$batch_mb" -v naive="$naive_s" -v one="$cli1_s" -v all="$cli
   printf "| voxloom-cli convert (%d CPUs) | %.2f s | %.0f | %.1f x |\n", cpus, all, n / all,
          naive / all
 }'
-awk -v start="$start_s" -v one="$big1_s" -v all="$big_s" -v in1="$in1_ms" -v inall="$in_ms" \
-    -v cpus="$cpus" 'BEGIN {
+awk -v start="$start_s" -v one="$big1_s" -v all="$big_s" -v once="$once_s" -v in1="$in1_ms" \
+    -v inall="$in_ms" -v cpus="$cpus" 'BEGIN {
   printf "\nOne file of 512 x 512 x 256, load + save\n"
-  printf "| threads | voxloom-cli | in-process | difference |\n|---|---|---|---|\n"
-  printf "| 1 | %.0f ms | %.0f ms | %+.0f ms |\n", one * 1000, in1, one * 1000 - in1
-  printf "| %d | %.0f ms | %.0f ms | %+.0f ms |\n", cpus, all * 1000, inall, all * 1000 - inall
+  printf "| threads | voxloom-cli | bare process | in-process |\n|---|---|---|---|\n"
+  printf "| 1 | %.0f ms | | %.0f ms |\n", one * 1000, in1
+  printf "| %d | %.0f ms | %.0f ms | %.0f ms |\n", cpus, all * 1000, once * 1000, inall
   printf "\nStarting voxloom-cli (--version): %.1f ms\n", start * 10
 }'

@@ -14,8 +14,6 @@ class Console {
   // Quiet drops everything but errors.
   explicit Console(bool quiet) : quiet_(quiet) {}
 
-  bool Quiet() const noexcept { return quiet_; }
-
   // Lines on standard error, always written.
   void Error(std::string_view lines);
   // Lines on standard error, dropped when quiet.

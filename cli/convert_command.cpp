@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/console.h"
 #include "cli/convert_options.h"
+#include "cli/deep_conversion.h"
 #include "cli/diagnostics.h"
 #include "cli/input_run.h"
 #include "cli/interruption.h"
 #include "cli/output_naming.h"
+#include "cli/range_option.h"
 #include "cli/read_input.h"
 #include "cli/usage.h"
 #include "core/df3_writer.h"
@@ -29,15 +32,17 @@ bool Exists(const std::filesystem::path& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
-// Converts one input to its output and says what happened.
-InputReport ConvertOne(const ConvertOptions& options, const std::string& input,
-                       const OutputTarget& output, unsigned readerThreads,
-                       ReadProgress progress) {
+// Converts one input to its output and says what happened; with a mapping, at its depth and
+// through its range, else exactly as the window converts.
+InputReport ConvertOne(const ConvertOptions& options, const std::optional<DeepMapping>& mapping,
+                       const std::string& input, const OutputTarget& output,
+                       unsigned readerThreads, ReadProgress progress) {
   InputReport report;
   if (options.noClobber && !output.ToStandardOutput() && Exists(output.path)) {
-    report.notes = FileMessage(output.DisplayName(), "exists; not replaced (--no-clobber)");
+    report.notes = FileMessage(output.path.string(), "exists; not replaced (--no-clobber)");
     return report;
   }
+  if (mapping) return ConvertDeep(input, output, *mapping, readerThreads, progress);
   VoxelVolume volume;
   const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress));
   if (!loaded.ok) {
@@ -57,21 +62,99 @@ InputReport ConvertOne(const ConvertOptions& options, const std::string& input,
   return report;
 }
 
+// The mapping --depth and --range ask for, nothing when neither does; the usage error, or
+// empty, in error.
+std::optional<DeepMapping> CheckMapping(const ConvertOptions& options,
+                                        std::optional<RangeOption>& range, std::string& error) {
+  if (options.range) {
+    range = ParseRangeOption(*options.range, error);
+    if (!range) return std::nullopt;
+    if (range->kind != RangeOption::Kind::kFixed) {
+      for (const std::string& input : options.run.inputs) {
+        if (input != kStandardStream) continue;
+        error = "--range " + *options.range + " reads each input twice; standard input cannot be";
+        return std::nullopt;
+      }
+    }
+  }
+  if (options.depth == 8 && !range) return std::nullopt;
+  DeepMapping mapping;
+  mapping.depth = DepthOfBits(options.depth).value_or(Df3Depth::k8);
+  if (range && range->kind == RangeOption::Kind::kFixed) mapping.range = range->fixed;
+  mapping.ownRange = range && range->kind == RangeOption::Kind::kAuto;
+  return mapping;
+}
+
+// Finds one range over every input (--range auto-all) and says it once; nothing when no
+// input could be read. readable tells which inputs could.
+std::optional<ValueRange> FindBatchRange(const RunOptions& run, std::vector<bool>& readable) {
+  std::vector<std::optional<ValueRange>> ranges(run.inputs.size());
+  RunOverInputs(run, [&](const std::string& input, std::size_t i, unsigned readerThreads,
+                         ReadProgress progress) {
+    return FindInputRange(input, readerThreads, progress, ranges[i]);
+  });
+  std::optional<ValueRange> batch;
+  std::size_t found = 0;
+  for (const std::optional<ValueRange>& range : ranges) {
+    readable.push_back(range.has_value());
+    if (!range) continue;
+    batch = batch ? batch->Union(*range) : *range;
+    ++found;
+  }
+  if (!batch) return batch;
+  Console console(run.quiet);
+  console.Note(ProgramMessage("range " + FormatRange(*batch) + " over " + std::to_string(found) +
+                              (found == 1 ? " input" : " inputs")));
+  if (const std::string note = ConstantNote(*batch); !note.empty()) {
+    console.Note(ProgramMessage(note));
+  }
+  return batch;
+}
+
 ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
   if (const std::string problem = InputsProblem(options.run.inputs); !problem.empty()) {
     return ReportUsageError(command, problem);
   }
-  const OutputPlan plan = PlanOutputs(options.run.inputs, options.output);
+  const std::vector<std::string>& inputs = options.run.inputs;
+  const OutputPlan plan = PlanOutputs(inputs, options.output);
   if (!plan.error.empty()) return ReportUsageError(command, plan.error);
   if (options.output == kStandardStream && isatty(STDOUT_FILENO)) {
     return ReportUsageError(command, "refusing to write df3 data to a terminal");
   }
+  std::optional<RangeOption> range;
+  std::string error;
+  std::optional<DeepMapping> mapping = CheckMapping(options, range, error);
+  if (!error.empty()) return ReportUsageError(command, error);
 
   EndOnInterruptBetweenWrites();
-  return RunOverInputs(options.run, [&](const std::string& input, std::size_t i,
-                                       unsigned readerThreads, ReadProgress progress) {
-    return ConvertOne(options, input, plan.outputs[i], readerThreads, std::move(progress));
-  });
+  if (!range || range->kind != RangeOption::Kind::kAutoAll) {
+    return RunOverInputs(options.run, [&](const std::string& input, std::size_t i,
+                                         unsigned readerThreads, ReadProgress progress) {
+      return ConvertOne(options, mapping, input, plan.outputs[i], readerThreads,
+                        std::move(progress));
+    });
+  }
+
+  // The second pass converts, through the one range, the inputs the first pass could read;
+  // the others were reported there and stay unwritten.
+  std::vector<bool> readable;
+  mapping->range = FindBatchRange(options.run, readable);
+  if (!mapping->range) return ExitStatus::kFailure;
+  RunOptions second = options.run;
+  std::vector<OutputTarget> outputs;
+  second.inputs.clear();
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (!readable[i]) continue;
+    second.inputs.push_back(inputs[i]);
+    outputs.push_back(plan.outputs[i]);
+  }
+  const ExitStatus converted =
+      RunOverInputs(second, [&](const std::string& input, std::size_t i, unsigned readerThreads,
+                                ReadProgress progress) {
+        return ConvertOne(options, mapping, input, outputs[i], readerThreads,
+                          std::move(progress));
+      });
+  return second.inputs.size() < inputs.size() ? ExitStatus::kFailure : converted;
 }
 
 }  // namespace

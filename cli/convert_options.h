@@ -15,6 +15,8 @@ struct ConvertOptions {
   RunOptions run;
   std::optional<std::string> output;  // -o, as given; see PlanOutputs
   bool noClobber = false;
+  int depth = 8;                     // --depth: 8, 16 or 32
+  std::optional<std::string> range;  // --range, as given; see ParseRangeOption
 };
 
 // Adds convert's options and arguments to command, filling options.

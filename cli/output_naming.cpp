@@ -76,10 +76,6 @@ OutputPlan NameOutputs(const std::vector<std::string>& inputs,
 
 }  // namespace
 
-std::string OutputTarget::DisplayName() const {
-  return ToStandardOutput() ? std::string(kStandardStream) : path.string();
-}
-
 OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
                        const std::optional<std::string>& option) {
   OutputPlan plan = NameOutputs(inputs, option);

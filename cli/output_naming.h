@@ -13,8 +13,6 @@ namespace voxloom::cli {
 struct OutputTarget {
   std::filesystem::path path;
   bool ToStandardOutput() const noexcept { return path.empty(); }
-  // The name to show in messages.
-  std::string DisplayName() const;
 };
 
 // The outputs of a convert run, one per input in order, or why the inputs and -o cannot go

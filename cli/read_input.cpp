@@ -7,16 +7,24 @@
 
 namespace voxloom::cli {
 
-LoadResult ReadInput(const std::string& input, VoxelVolume& volume, unsigned readerThreads,
-                     ReadProgress progress) {
+std::filesystem::path InputPath(const std::string& input) {
+  return input == kStandardStream ? std::filesystem::path("/dev/stdin")
+                                  : std::filesystem::path(input);
+}
+
+ParallelReadSettings InputReadSettings(unsigned readerThreads, ReadProgress progress) {
   // The threads' parser serves a large file best even on one thread; the settings change
   // nothing else.
   ParallelReadSettings settings;
   settings.threads = readerThreads;
   settings.progress = std::move(progress);
-  const std::filesystem::path path =
-      input == kStandardStream ? std::filesystem::path("/dev/stdin") : std::filesystem::path(input);
-  return ReadVoxelText(path, volume, settings);
+  return settings;
+}
+
+LoadResult ReadInput(const std::string& input, VoxelVolume& volume, unsigned readerThreads,
+                     ReadProgress progress) {
+  return ReadVoxelText(InputPath(input), volume,
+                       InputReadSettings(readerThreads, std::move(progress)));
 }
 
 std::optional<std::uint64_t> InputSize(const std::string& input) {

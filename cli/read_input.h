@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,12 @@
 #include "core/voxel_volume.h"
 
 namespace voxloom::cli {
+
+// The path the core reads for the input the user named ("-" for standard input).
+std::filesystem::path InputPath(const std::string& input);
+
+// The reader's settings for readerThreads threads, telling progress the bytes consumed.
+ParallelReadSettings InputReadSettings(unsigned readerThreads, ReadProgress progress);
 
 // Reads the input the user named ("-" for standard input) into volume with the core's reader,
 // on readerThreads threads when the file is big enough, telling progress the bytes consumed.

@@ -17,7 +17,7 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
                      "Threads to use: files side by side, or one big file in parallel "
                      "(default: every CPU this process may run on)")
       ->type_name("N")
-      ->check(CLI::Range(1u, 4096u));
+      ->check(CLI::Range(1u, 4096u).description(""));
   command.add_flag("-q,--quiet", options.quiet, "Print nothing but errors");
   command.add_flag("--progress", options.progress,
                    "Show the progress line even when standard error is not a terminal");

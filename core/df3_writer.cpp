@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/detail/content_writer.h"
+#include "core/detail/df3_output.h"
 #include "core/detail/safe_replace.h"
 #include "core/detail/save_failure.h"
 #include "core/detail/save_target.h"
@@ -28,46 +29,45 @@ bool GridHoldsDeclaredCells(const VoxelVolume& volume) {
          volume.ZDim() <= volume.ExtentZ();
 }
 
-// Writes header and cells to file, checking every write and the flush; the caller closes.
-bool WriteContents(std::FILE* file, const Df3Header& header, const VoxelVolume& volume) {
-  if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return false;
+// Writes the declared cells of volume, one byte each in CellIndex order.
+bool WriteCells(std::FILE* file, const VoxelVolume& volume) {
   // A zero size declares no cells: nothing follows the header, however large the other sizes
   // are, and no row of theirs is walked.
-  if (volume.XDim() == 0 || volume.YDim() == 0 || volume.ZDim() == 0) {
-    return std::fflush(file) == 0;
-  }
+  if (volume.XDim() == 0 || volume.YDim() == 0 || volume.ZDim() == 0) return true;
   const std::span<const std::uint8_t> cells = volume.VoxelData();
   if (volume.GridMatchesDims()) {
-    if (std::fwrite(cells.data(), 1, cells.size(), file) != cells.size()) return false;
-  } else {
-    // A grid larger than the sizes: the declared cells are the leading part of each row.
-    const auto rowLength = static_cast<std::size_t>(volume.XDim());
-    for (std::int32_t z = 0; z < volume.ZDim(); ++z) {
-      for (std::int32_t y = 0; y < volume.YDim(); ++y) {
-        const std::uint8_t* row = cells.data() + volume.CellIndex(0, y, z);
-        if (std::fwrite(row, 1, rowLength, file) != rowLength) return false;
-      }
+    return std::fwrite(cells.data(), 1, cells.size(), file) == cells.size();
+  }
+  // A grid larger than the sizes: the declared cells are the leading part of each row.
+  const auto rowLength = static_cast<std::size_t>(volume.XDim());
+  for (std::int32_t z = 0; z < volume.ZDim(); ++z) {
+    for (std::int32_t y = 0; y < volume.YDim(); ++y) {
+      const std::uint8_t* row = cells.data() + volume.CellIndex(0, y, z);
+      if (std::fwrite(row, 1, rowLength, file) != rowLength) return false;
     }
   }
-  return std::fflush(file) == 0;
+  return true;
 }
 
-// The length of the file: the header and one byte per declared cell. The sizes are known to
-// be non-negative once a header was built.
-std::uint64_t Df3FileSize(const Df3Header& header, const VoxelVolume& volume) {
+// The body of the 8-bit file: one byte per declared cell. The sizes are known to be
+// non-negative once a header was built.
+Df3Body BodyOf(const VoxelVolume& volume) {
   const auto cells = [](std::int32_t size) { return static_cast<std::uint64_t>(size); };
-  return header.size() + cells(volume.XDim()) * cells(volume.YDim()) * cells(volume.ZDim());
+  return {cells(volume.XDim()) * cells(volume.YDim()) * cells(volume.ZDim()),
+          [&volume](std::FILE* file) { return WriteCells(file, volume); }};
+}
+
+// Writes header and body to file, checking every write and the flush; the caller closes.
+bool WriteContents(std::FILE* file, const Df3Header& header, const Df3Body& body) {
+  if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return false;
+  if (!body.write(file)) return false;
+  return std::fflush(file) == 0;
 }
 
 // The header, or why the volume cannot be written at all.
 SaveResult CheckWritable(const VoxelVolume& volume, std::optional<Df3Header>& header) {
   header = MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim());
-  if (!header) {
-    return SaveFailed(SaveFailure::kSizeOutOfRange,
-                      "a size of " + std::to_string(volume.XDim()) + " x " +
-                          std::to_string(volume.YDim()) + " x " + std::to_string(volume.ZDim()) +
-                          " lies outside 0..65535");
-  }
+  if (!header) return SizeOutOfRange(volume.XDim(), volume.YDim(), volume.ZDim());
   if (!GridHoldsDeclaredCells(volume)) {
     return SaveFailed(SaveFailure::kGridMismatch, "the sizes do not match the cells held");
   }
@@ -85,17 +85,15 @@ SaveResult WriteDirectly(const fs::path& path, const ContentWriter& write) {
   return Saved();
 }
 
-SaveResult Write(const fs::path& path, const Df3Header& header, const VoxelVolume& volume) {
+SaveResult Write(const fs::path& path, const Df3Header& header, const Df3Body& body) {
   SaveTarget target;
   if (SaveResult found = FindSaveTarget(path, target); !found.ok) return found;
-  const ContentWriter write = [&](std::FILE* file) {
-    return WriteContents(file, header, volume);
-  };
+  const ContentWriter write = [&](std::FILE* file) { return WriteContents(file, header, body); };
   if (target.existing && S_ISDIR(target.existing->st_mode)) {
     return CannotWrite(path.string(), EISDIR);
   }
   if (target.existing && !S_ISREG(target.existing->st_mode)) return WriteDirectly(path, write);
-  return ReplaceFile(target, path.string(), Df3FileSize(header, volume), write);
+  return ReplaceFile(target, path.string(), header.size() + body.size, write);
 }
 
 }  // namespace
@@ -111,23 +109,38 @@ std::optional<Df3Header> MakeDf3Header(std::int32_t x, std::int32_t y, std::int3
   return header;
 }
 
-SaveResult WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume) {
-  std::optional<Df3Header> header;
-  if (SaveResult checked = CheckWritable(volume, header); !checked.ok) return checked;
+SaveResult WriteDf3File(const std::filesystem::path& path, const Df3Header& header,
+                        const Df3Body& body) {
   try {
-    return Write(path, *header, volume);
+    return Write(path, header, body);
   } catch (const std::exception&) {
     // Only building the texts and paths can throw, when memory runs out.
     return SaveFailed(SaveFailure::kNotWritable, "cannot write " + path.string());
   }
 }
 
+SaveResult WriteDf3Stream(std::FILE* stream, const Df3Header& header, const Df3Body& body) {
+  errno = 0;
+  if (WriteContents(stream, header, body)) return Saved();
+  return CannotWrite("the output", errno != 0 ? errno : EIO);
+}
+
+SaveResult SizeOutOfRange(std::int32_t x, std::int32_t y, std::int32_t z) {
+  return SaveFailed(SaveFailure::kSizeOutOfRange, "a size of " + std::to_string(x) + " x " +
+                                                      std::to_string(y) + " x " +
+                                                      std::to_string(z) + " lies outside 0..65535");
+}
+
+SaveResult WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume) {
+  std::optional<Df3Header> header;
+  if (SaveResult checked = CheckWritable(volume, header); !checked.ok) return checked;
+  return WriteDf3File(path, *header, BodyOf(volume));
+}
+
 SaveResult WriteDf3(std::FILE* stream, const VoxelVolume& volume) {
   std::optional<Df3Header> header;
   if (SaveResult checked = CheckWritable(volume, header); !checked.ok) return checked;
-  errno = 0;
-  if (WriteContents(stream, *header, volume)) return Saved();
-  return CannotWrite("the output", errno != 0 ? errno : EIO);
+  return WriteDf3Stream(stream, *header, BodyOf(volume));
 }
 
 }  // namespace voxloom

@@ -57,7 +57,8 @@ struct ParallelReadSettings {
   }
 };
 
-// The largest chunkSize used, so that a thread never holds more than 16 MiB.
+// The largest chunkSize used, so that a thread never holds more than 16 MiB for 8-bit cells
+// (40 MiB for real values).
 inline constexpr std::size_t kMaxChunkSize = std::size_t{8} << 20;
 
 }  // namespace voxloom

@@ -1,20 +1,61 @@
 #pragma once
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace voxloom {
 
-// The value one cell of a volume holds: a density of 0..255, one byte, as a df3 file of one
-// byte per cell stores it. The volume, the readers and their buffers all hold cells as this
-// type and make them with ClampToCell, so that another depth is a change here alone.
+// The value one cell of the window's volume holds: a density of 0..255, one byte, as a df3
+// file of one byte per cell stores it. The volume, the readers and their buffers all hold such
+// cells as this type and make them with ClampToCell.
 using Cell = std::uint8_t;
 
-// A value read from a text as a cell holds it: below 0 becomes 0, above the largest cell
-// value becomes that value.
-constexpr Cell ClampToCell(std::int32_t value) noexcept {
-  constexpr std::int32_t kLargest = std::numeric_limits<Cell>::max();
-  return static_cast<Cell>(value < 0 ? 0 : value > kLargest ? kLargest : value);
+// How many bits a df3 cell holds. POV-Ray tells the three apart by the file's length alone
+// (1, 2 or 4 bytes per cell after the header) and divides a value by 255, 65535 or 4294967295.
+enum class Df3Depth : std::uint8_t { k8 = 8, k16 = 16, k32 = 32 };
+
+// The depth of the given number of bits, or nothing unless it is 8, 16 or 32.
+constexpr std::optional<Df3Depth> DepthOfBits(long bits) noexcept {
+  switch (bits) {
+    case 8: return Df3Depth::k8;
+    case 16: return Df3Depth::k16;
+    case 32: return Df3Depth::k32;
+    default: return std::nullopt;
+  }
+}
+
+constexpr std::size_t BytesPerCell(Df3Depth depth) noexcept {
+  return static_cast<std::size_t>(depth) / 8;
+}
+
+// The largest value a cell of the depth holds: 255, 65535 or 4294967295.
+constexpr std::uint32_t MaxCellValue(Df3Depth depth) noexcept {
+  return depth == Df3Depth::k8    ? 0xFFu
+         : depth == Df3Depth::k16 ? 0xFFFFu
+                                  : 0xFFFFFFFFu;
+}
+
+// The cell types, one per depth, Cell the first of them. A cell holds its value in the
+// machine's own byte order; only the df3 file puts the most significant byte first.
+template <class DeepCell>
+concept DepthCell = std::same_as<DeepCell, std::uint8_t> ||
+                    std::same_as<DeepCell, std::uint16_t> || std::same_as<DeepCell, std::uint32_t>;
+
+template <DepthCell DeepCell>
+inline constexpr Df3Depth kDepthOf = sizeof(DeepCell) == 1   ? Df3Depth::k8
+                                     : sizeof(DeepCell) == 2 ? Df3Depth::k16
+                                                             : Df3Depth::k32;
+
+// A whole number read from a text as a cell of the type holds it: below 0 becomes 0, above
+// the largest cell value becomes that value.
+template <DepthCell DeepCell = Cell>
+constexpr DeepCell ClampToCell(std::int32_t value) noexcept {
+  constexpr std::int64_t kLargest = std::numeric_limits<DeepCell>::max();
+  const std::int64_t wide = value;
+  return static_cast<DeepCell>(wide < 0 ? 0 : wide > kLargest ? kLargest : wide);
 }
 
 }  // namespace voxloom

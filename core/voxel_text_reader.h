@@ -15,7 +15,7 @@ enum class LoadFailure : std::uint8_t {
   kNone,        // the load succeeded
   kCannotOpen,  // the file could not be opened
   kCannotRead,  // reading the file failed part-way
-  kBadField,    // a field is empty, not a whole number, or outside the 32-bit range
+  kBadField,    // a field is empty, not a whole (or real) number, or out of range
   kEndsEarly,   // the text ends before the three sizes or the last cell's value
   kBadSize,     // a size is 0 or negative
   kNoMemory,    // the grid, or the reader's buffers, could not be allocated

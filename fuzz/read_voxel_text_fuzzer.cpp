@@ -2,6 +2,8 @@
 // once on one thread and once split into tiny chunks over several, and traps on any difference
 // between the two; then saves what was loaded, so the writer sees every input too, failed loads
 // included: sizes left over a grid that was never resized to them, zero sizes beside huge ones.
+// The same is done for the reading of real values through a range into deeper cells, and for
+// the finding of their range.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,13 +15,19 @@
 #include <random>
 #include <string>
 
+#include "core/deep_df3_writer.h"
+#include "core/deep_text_reader.h"
 #include "core/df3_writer.h"
 #include "core/voxel_text_reader.h"
 #include "tests/support/read_outcome.h"
 
 namespace {
 
+using voxloom::DeepVolume;
+using voxloom::Df3Depth;
+using voxloom::MappedLoadResult;
 using voxloom::ParallelReadSettings;
+using voxloom::RangeResult;
 
 // Keeps the fuzzer's memory small: sizes beyond it fail the way an allocation failure does.
 constexpr std::size_t kFuzzCellLimit = std::size_t{1} << 22;
@@ -83,6 +91,50 @@ void CheckSave(const voxloom::VoxelVolume& volume) {
   if (voxloom::WriteDf3("/dev/null", volume).ok != saved.ok) __builtin_trap();
 }
 
+bool SameOutcome(const MappedLoadResult& a, const DeepVolume& volumeA, const MappedLoadResult& b,
+                 const DeepVolume& volumeB) {
+  if (a.load.ok != b.load.ok || a.load.Describe() != b.load.Describe() ||
+      a.clampedCells != b.clampedCells || volumeA.CellCount() != volumeB.CellCount()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < volumeA.CellCount(); ++i) {
+    if (volumeA.CellValue(i) != volumeB.CellValue(i)) return false;
+  }
+  return true;
+}
+
+// The real-valued reads: through a range taken from the input into cells of a depth taken
+// from it, and the finding of the range, each on one thread and split.
+void CompareRealReads(const std::uint8_t* data, std::size_t size,
+                      const ParallelReadSettings& split) {
+  const Df3Depth depths[] = {Df3Depth::k8, Df3Depth::k16, Df3Depth::k32};
+  const Df3Depth depth = depths[size == 0 ? 0 : data[0] % 3];
+  const voxloom::ValueRange range{-1.5, size < 2 ? 1.0 : 0.25 * data[1]};
+
+  DeepVolume volume(depth, kFuzzCellLimit);
+  const MappedLoadResult mapped =
+      voxloom::ReadVoxelText(InputPath(), volume, range, ParallelReadSettings::OneThread());
+  if (mapped.load.ok != mapped.load.reason.empty()) __builtin_trap();
+  DeepVolume splitVolume(depth, kFuzzCellLimit);
+  const MappedLoadResult splitMapped =
+      voxloom::ReadVoxelText(InputPath(), splitVolume, range, split);
+  if (!SameOutcome(mapped, volume, splitMapped, splitVolume)) __builtin_trap();
+
+  const RangeResult found = voxloom::FindValueRange(InputPath(), ParallelReadSettings::OneThread());
+  const RangeResult splitFound = voxloom::FindValueRange(InputPath(), split);
+  if (found.load.Describe() != splitFound.load.Describe() ||
+      found.range.min != splitFound.range.min || found.range.max != splitFound.range.max) {
+    __builtin_trap();
+  }
+  // A text whose range was found is read through a range as well, short of a grid too large.
+  if (found.load.ok && found.range.min > found.range.max) __builtin_trap();
+  if (found.load.ok && !mapped.load.ok && mapped.load.failure != voxloom::LoadFailure::kNoMemory) {
+    __builtin_trap();
+  }
+
+  if (mapped.load.ok) voxloom::WriteDf3("/dev/null", volume);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -98,10 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Chunk sizes from 1 byte up, taken from the input so that the fuzzer explores the cuts.
   const std::size_t chunkSize = 1 + (size == 0 ? 0u : data[size - 1] % 97u);
-  const auto split = voxloom::test::ReadWith(
-      InputPath(), ParallelReadSettings::Split(chunkSize, 3), kFuzzCellLimit);
+  const auto splitSettings = ParallelReadSettings::Split(chunkSize, 3);
+  const auto split = voxloom::test::ReadWith(InputPath(), splitSettings, kFuzzCellLimit);
   if (!voxloom::test::OutcomeDifference(split, single).empty()) __builtin_trap();
 
   CheckSave(single.volume);
+  CompareRealReads(data, size, splitSettings);
   return 0;
 }

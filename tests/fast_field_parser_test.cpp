@@ -11,32 +11,34 @@
 namespace voxloom {
 namespace {
 
-using Cells = std::vector<Cell>;
-
+template <class Codec>
 struct Parsed {
-  Cells cells;
+  std::vector<typename Codec::Value> cells;
   bool whole = false;
 };
 
-// What FieldScanner makes of the text, the reference for ParseCellValues.
-Parsed ScanFields(const std::string& text, bool endsText) {
-  Parsed parsed;
-  FieldScanner scanner;
-  auto sink = [&](std::int32_t value, std::uint64_t) {
-    parsed.cells.push_back(ClampToCell(value));
+// What the codec's FieldScanner makes of the text, the reference for ParseCellValues.
+template <class Codec>
+Parsed<Codec> ScanFields(const std::string& text, bool endsText) {
+  Parsed<Codec> parsed;
+  ScannerFor<Codec> scanner;
+  auto sink = [&](typename Codec::Field value, std::uint64_t) {
+    parsed.cells.push_back(Codec::FromField(value));
     return true;
   };
   const auto outcome = scanner.Scan(text.data(), text.data() + text.size(), 0, sink);
-  parsed.whole = outcome.stop != FieldScanner::Stop::kBadField &&
-                 (!endsText || scanner.Finish(sink) != FieldScanner::Stop::kBadField);
+  using Stop = typename ScannerFor<Codec>::Stop;
+  parsed.whole = outcome.stop != Stop::kBadField &&
+                 (!endsText || scanner.Finish(sink) != Stop::kBadField);
   return parsed;
 }
 
-Parsed ParseFields(const std::string& text, bool endsText, ByteClassifier classifier) {
+template <class Codec>
+Parsed<Codec> ParseFields(const std::string& text, bool endsText, ByteClassifier classifier) {
   std::string padded = text + std::string(kParsePadding, '7');
-  Cells cells(text.size() / 2 + 1);
-  const ParsedRun run = ParseCellValues(padded.data(), padded.data() + text.size(), endsText,
-                                        cells.data(), classifier);
+  std::vector<typename Codec::Value> cells(text.size() / 2 + 1);
+  const ParsedRun run = ParseCellValues<Codec>(padded.data(), padded.data() + text.size(),
+                                               endsText, cells.data(), classifier);
   cells.resize(run.values);
   return {cells, run.whole};
 }
@@ -45,7 +47,9 @@ Parsed ParseFields(const std::string& text, bool endsText, ByteClassifier classi
 std::string RandomFields(std::mt19937& random) {
   static const char* const kOddFields[] = {
       "-7",  "+12", "0007", "12345", "9999999", "2147483647", "-2147483649", "1.5", "x", "",
-      "-",   " 4",  "4 ",   "1 2",   "+ 4",     "7x",         "\x01",        "00000000000000000000042"};
+      "-",   " 4",  "4 ",   "1 2",   "+ 4",     "7x",         "\x01",
+      "00000000000000000000042",
+      "70000", "0.25", "-1.5e-3", ".5", "5.", "1e999", "nan", "inf", "0x1p3", "1e", "1.2.3"};
   static const char* const kSeparators[] = {
       ",", "\n", "\r\n", "\r", ",\n", "\n\n", " ,",
       "                                                                      ,"};
@@ -68,20 +72,28 @@ std::vector<ByteClassifier> Classifiers() {
   return classifiers;
 }
 
-TEST(ParseCellValues, EqualsFieldScannerOnRandomFields) {
-  std::mt19937 random(11);
+template <class Codec>
+void ExpectParseEqualsScan(unsigned seed) {
+  std::mt19937 random(seed);
   for (int i = 0; i < 2000; ++i) {
     std::string text = RandomFields(random);
     // Half of the texts end the values; the others end after a separator, as chunks do.
     const bool endsText = i % 2 == 0;
     if (endsText && !text.empty() && random() % 2 == 0) text.pop_back();
-    const Parsed expected = ScanFields(text, endsText);
+    const Parsed<Codec> expected = ScanFields<Codec>(text, endsText);
     for (const ByteClassifier classifier : Classifiers()) {
-      const Parsed parsed = ParseFields(text, endsText, classifier);
+      const Parsed<Codec> parsed = ParseFields<Codec>(text, endsText, classifier);
       EXPECT_EQ(parsed.whole, expected.whole) << "text " << i;
       EXPECT_EQ(parsed.cells, expected.cells) << "text " << i;
     }
   }
+}
+
+TEST(ParseCellValues, EqualsFieldScannerOnRandomFields) {
+  ExpectParseEqualsScan<WholeCells<std::uint8_t>>(11);
+  ExpectParseEqualsScan<WholeCells<std::uint16_t>>(12);
+  ExpectParseEqualsScan<WholeCells<std::uint32_t>>(13);
+  ExpectParseEqualsScan<RealValues>(14);
 }
 
 }  // namespace

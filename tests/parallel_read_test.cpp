@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/deep_text_reader.h"
 #include "core/voxel_text_reader.h"
 #include "tests/support/read_cases.h"
 #include "tests/support/read_outcome.h"
@@ -29,11 +30,62 @@ std::string Difference(const std::filesystem::path& path, const ParallelReadSett
          std::to_string(settings.threads) + " threads)";
 }
 
+// What a read of path gives in every way other than the window's: whole numbers at 16 and 32
+// bits, real values through a range at each depth, and the range of the real values.
+struct DeepOutcome {
+  std::string describe;
+  std::vector<std::uint32_t> cells;
+  std::uint64_t clamped = 0;
+  double min = 0;
+  double max = 0;
+  bool operator==(const DeepOutcome&) const = default;
+};
+
+std::vector<DeepOutcome> DeepOutcomes(const std::filesystem::path& path,
+                                      const ParallelReadSettings& settings) {
+  std::vector<DeepOutcome> outcomes;
+  auto cellsOf = [](const DeepVolume& volume) {
+    std::vector<std::uint32_t> cells;
+    for (std::size_t i = 0; i < volume.CellCount(); ++i) cells.push_back(volume.CellValue(i));
+    return cells;
+  };
+  for (const Df3Depth depth : {Df3Depth::k16, Df3Depth::k32}) {
+    DeepVolume volume(depth, kCellLimit);
+    const LoadResult load = ReadVoxelText(path, volume, settings);
+    outcomes.push_back({load.Describe(), cellsOf(volume)});
+  }
+  for (const Df3Depth depth : {Df3Depth::k8, Df3Depth::k16, Df3Depth::k32}) {
+    DeepVolume volume(depth, kCellLimit);
+    const MappedLoadResult mapped = ReadVoxelText(path, volume, {-3.5, 200.25}, settings);
+    outcomes.push_back({mapped.load.Describe(), cellsOf(volume), mapped.clampedCells});
+  }
+  const RangeResult found = FindValueRange(path, settings);
+  outcomes.push_back({found.load.Describe(), {}, 0, found.range.min, found.range.max});
+  return outcomes;
+}
+
+// What differs between the deep reads of path on one thread and with the given settings.
+std::string DeepDifference(const std::filesystem::path& path,
+                           const ParallelReadSettings& settings) {
+  const auto expected = DeepOutcomes(path, ParallelReadSettings::OneThread());
+  const auto outcomes = DeepOutcomes(path, settings);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (!(outcomes[i] == expected[i])) {
+      return "deep read " + std::to_string(i) + ": \"" + outcomes[i].describe + "\" for \"" +
+             expected[i].describe + "\" (chunks of " + std::to_string(settings.chunkSize) + ", " +
+             std::to_string(settings.threads) + " threads)";
+    }
+  }
+  return "";
+}
+
 // Reads path in chunks of every size in kChunkSizes, on one thread and on several.
 void ExpectSameAsSequential(const std::filesystem::path& path) {
   for (const std::size_t chunkSize : kChunkSizes) {
     for (const unsigned threads : {1u, 4u}) {
-      EXPECT_EQ(Difference(path, ParallelReadSettings::Split(chunkSize, threads)), "") << path.filename();
+      const auto settings = ParallelReadSettings::Split(chunkSize, threads);
+      EXPECT_EQ(Difference(path, settings), "") << path.filename();
+      EXPECT_EQ(DeepDifference(path, settings), "") << path.filename();
     }
   }
 }
@@ -60,7 +112,7 @@ enum class Fault { kNone, kBadField, kCutShort, kJunkAfterTheLastValue };
 // A volume of the given sizes as text, its values and separators in every accepted form,
 // with the fault planted at a random place.
 std::string VolumeText(std::int32_t x, std::int32_t y, std::int32_t z, Fault fault,
-                       std::mt19937& random) {
+                       std::mt19937& random, bool reals = false) {
   static const char* const kOddValues[] = {"-7",      "+12",        "007",         "-0",
                                            "9999999", "2147483647", "-2147483648", "0000000000012"};
   static const char* const kSeparators[] = {
@@ -69,16 +121,27 @@ std::string VolumeText(std::int32_t x, std::int32_t y, std::int32_t z, Fault fau
       "                                                                         ,"};
   static const char* const kBadFields[] = {"1.5", "x",   "",   "-",   "+",    "99999999999",
                                            "1 2", "+ 4", "7x", "1e3", "\x01", ",,"};
+  static const char* const kRealValues[] = {"0.25", "-1.5e-3", ".5",     "5.",   "+7",
+                                            "1E2",  "-0.0",    "199.99", "1e-9", "250.5"};
+  static const char* const kBadReals[] = {"nan", "inf", "-inf", "0x1p3", "1e", "1.2.3",
+                                          "1e999", ". 5", "e3", "+-1", "1,,2"};
   auto pick = [&](const auto& choices) { return choices[random() % std::size(choices)]; };
 
   std::vector<std::string> fields = {std::to_string(x), std::to_string(y), std::to_string(z)};
   for (std::int64_t i = 0; i < std::int64_t{x} * y * z; ++i) {
-    fields.push_back(random() % 8 == 0 ? pick(kOddValues) : std::to_string(random() % 256));
+    if (reals && random() % 2 == 0) {
+      fields.push_back(pick(kRealValues));
+    } else {
+      fields.push_back(random() % 8 == 0 ? pick(kOddValues) : std::to_string(random() % 256));
+    }
   }
+  const auto badField = [&] {
+    return reals && random() % 2 == 0 ? pick(kBadReals) : pick(kBadFields);
+  };
   if (fault == Fault::kBadField) {
-    fields[random() % fields.size()] = pick(kBadFields);
+    fields[random() % fields.size()] = badField();
   } else if (fault == Fault::kJunkAfterTheLastValue) {
-    fields.push_back(pick(kBadFields));
+    fields.push_back(badField());
   }
   // Mostly the customary layout: a row of x values per line.
   std::string text = random() % 10 == 0 ? "\xEF\xBB\xBF" : "";
@@ -106,6 +169,21 @@ TEST(ParallelRead, EqualsTheSequentialReadOnRandomVolumesWithPlantedFaults) {
   }
 }
 
+TEST(ParallelRead, DeepReadsEqualTheSequentialReadOnRandomRealVolumesWithPlantedFaults) {
+  const voxloom::test::TemporaryFolder folder;
+  std::mt19937 random(99);
+  for (int i = 0; i < 200; ++i) {
+    const auto fault = static_cast<Fault>(i % 4);
+    const auto x = static_cast<std::int32_t>(1 + random() % 12);
+    const auto y = static_cast<std::int32_t>(1 + random() % 6);
+    const auto z = static_cast<std::int32_t>(1 + random() % 4);
+    const auto path = folder.Write("volume.txt", VolumeText(x, y, z, fault, random, true));
+    const auto settings = ParallelReadSettings::Split(1 + random() % 200,
+                                                      1 + static_cast<unsigned>(random() % 5));
+    EXPECT_EQ(DeepDifference(path, settings), "") << "volume " << i;
+  }
+}
+
 // Large enough for the default settings to take the parallel path, with chunks of their size.
 TEST(ParallelRead, EqualsTheSequentialReadOnLargeVolumesWithTheDefaultSettings) {
   const voxloom::test::TemporaryFolder folder;
@@ -114,7 +192,10 @@ TEST(ParallelRead, EqualsTheSequentialReadOnLargeVolumesWithTheDefaultSettings) 
        {Fault::kNone, Fault::kBadField, Fault::kCutShort, Fault::kJunkAfterTheLastValue}) {
     const std::string text = VolumeText(256, 128, 48, fault, random);
     ASSERT_GT(text.size(), ParallelReadSettings().minimumFileSize);
-    EXPECT_EQ(Difference(folder.Write("large.txt", text), ParallelReadSettings()), "")
+    const auto path = folder.Write("large.txt", text);
+    EXPECT_EQ(Difference(path, ParallelReadSettings()), "") << "fault " << static_cast<int>(fault);
+    const std::string reals = VolumeText(256, 128, 48, fault, random, true);
+    EXPECT_EQ(DeepDifference(folder.Write("large-reals.txt", reals), ParallelReadSettings()), "")
         << "fault " << static_cast<int>(fault);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "core/detail/byte_lanes.h"
 #include "core/detail/digit_quad.h"
@@ -71,17 +72,12 @@ BlockMasks ClassifyPortable(const char* block) noexcept {
 }
 #endif
 
-// The cell value of the number written by the first length digits of quad, length 1..4.
-Cell DigitsCellValue(std::uint32_t quad, unsigned length) noexcept {
-  // At most 9999, so the conversion is exact.
-  return ClampToCell(static_cast<std::int32_t>(QuadDigitsValue(quad, length)));
-}
-
 // Parses the bare short fields of the block at p that come before its first unusual byte.
 // Returns how many bytes were consumed (always whole fields with their separators) and
 // whether the field at the new place needs FieldScanner.
-template <BlockMasks (*Classify)(const char*) noexcept>
-[[gnu::always_inline]] inline std::ptrdiff_t ParseBlock(const char* p, Cell*& out,
+template <class Codec, BlockMasks (*Classify)(const char*) noexcept>
+[[gnu::always_inline]] inline std::ptrdiff_t ParseBlock(const char* p,
+                                                        typename Codec::Value*& out,
                                                         bool& unusual) noexcept {
   const BlockMasks masks = Classify(p);
   // Only the separators below the lowest unusual byte close fields known to be bare digits.
@@ -98,7 +94,7 @@ template <BlockMasks (*Classify)(const char*) noexcept>
         return fieldStart;
       }
     } else {
-      *out++ = DigitsCellValue(LoadQuad(p + fieldStart), length);
+      *out++ = Codec::FromDigits(QuadDigitsValue(LoadQuad(p + fieldStart), length));
     }
     fieldStart = end + 1;
   }
@@ -106,32 +102,41 @@ template <BlockMasks (*Classify)(const char*) noexcept>
   return fieldStart;
 }
 
-template <BlockMasks (*Classify)(const char*) noexcept>
+// Fields FieldScanner takes in one go once a block turned out unusual: one for whole numbers,
+// which are mostly bare digits, so that the block parser takes over again at once; a run for
+// real numbers, whose fractions make nearly every block unusual.
+template <class Codec>
+inline constexpr std::size_t kScannerRun = std::is_same_v<typename Codec::Field, double> ? 32 : 1;
+
+template <class Codec, BlockMasks (*Classify)(const char*) noexcept>
 [[gnu::always_inline]] inline ParsedRun ParseFields(const char* begin, const char* end,
-                                                    bool endsText, Cell* out) noexcept {
-  Cell* const first = out;
+                                                    bool endsText,
+                                                    typename Codec::Value* out) noexcept {
+  typename Codec::Value* const first = out;
   auto written = [&] { return static_cast<std::size_t>(out - first); };
   const char* p = begin;
   while (p < end) {
     if (end - p >= kBlock) {
       bool unusual = false;
-      p += ParseBlock<Classify>(p, out, unusual);
+      p += ParseBlock<Codec, Classify>(p, out, unusual);
       if (!unusual) continue;
     }
-    FieldScanner scanner;
-    auto sink = [&](std::int32_t value, std::uint64_t) {
-      *out++ = ClampToCell(value);
-      return false;
+    ScannerFor<Codec> scanner;
+    std::size_t taken = 0;
+    auto sink = [&](typename Codec::Field value, std::uint64_t) {
+      *out++ = Codec::FromField(value);
+      return ++taken < kScannerRun<Codec>;
     };
-    const FieldScanner::Outcome outcome = scanner.Scan(p, end, 0, sink);
+    using Stop = typename ScannerFor<Codec>::Stop;
+    const auto outcome = scanner.Scan(p, end, 0, sink);
     switch (outcome.stop) {
-      case FieldScanner::Stop::kSinkFull:
+      case Stop::kSinkFull:
         p = outcome.next;
         break;
-      case FieldScanner::Stop::kBadField:
+      case Stop::kBadField:
         return {written(), false};
-      case FieldScanner::Stop::kNeedInput: {
-        const bool whole = !endsText || scanner.Finish(sink) != FieldScanner::Stop::kBadField;
+      case Stop::kNeedInput: {
+        const bool whole = !endsText || scanner.Finish(sink) != Stop::kBadField;
         return {written(), whole};
       }
     }
@@ -139,14 +144,17 @@ template <BlockMasks (*Classify)(const char*) noexcept>
   return {written(), true};
 }
 
-ParsedRun ParsePortable(const char* begin, const char* end, bool endsText, Cell* out) noexcept {
-  return ParseFields<ClassifyPortable>(begin, end, endsText, out);
+template <class Codec>
+ParsedRun ParsePortable(const char* begin, const char* end, bool endsText,
+                        typename Codec::Value* out) noexcept {
+  return ParseFields<Codec, ClassifyPortable>(begin, end, endsText, out);
 }
 
 #ifdef VOXLOOM_HAS_AVX2_CLASSIFIER
+template <class Codec>
 [[gnu::target("avx2")]] ParsedRun ParseAvx2(const char* begin, const char* end, bool endsText,
-                                            Cell* out) noexcept {
-  return ParseFields<ClassifyAvx2>(begin, end, endsText, out);
+                                            typename Codec::Value* out) noexcept {
+  return ParseFields<Codec, ClassifyAvx2>(begin, end, endsText, out);
 }
 #endif
 
@@ -159,14 +167,24 @@ ByteClassifier FastestByteClassifier() noexcept {
   return ByteClassifier::kPortable;
 }
 
-ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText, Cell* out,
-                          ByteClassifier classifier) {
+template <class Codec>
+ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText,
+                          typename Codec::Value* out, ByteClassifier classifier) {
 #ifdef VOXLOOM_HAS_AVX2_CLASSIFIER
-  if (classifier == ByteClassifier::kAvx2) return ParseAvx2(begin, end, endsText, out);
+  if (classifier == ByteClassifier::kAvx2) return ParseAvx2<Codec>(begin, end, endsText, out);
 #else
   static_cast<void>(classifier);
 #endif
-  return ParsePortable(begin, end, endsText, out);
+  return ParsePortable<Codec>(begin, end, endsText, out);
 }
+
+template ParsedRun ParseCellValues<WholeCells<std::uint8_t>>(const char*, const char*, bool,
+                                                             std::uint8_t*, ByteClassifier);
+template ParsedRun ParseCellValues<WholeCells<std::uint16_t>>(const char*, const char*, bool,
+                                                              std::uint16_t*, ByteClassifier);
+template ParsedRun ParseCellValues<WholeCells<std::uint32_t>>(const char*, const char*, bool,
+                                                              std::uint32_t*, ByteClassifier);
+template ParsedRun ParseCellValues<RealValues>(const char*, const char*, bool, double*,
+                                               ByteClassifier);
 
 }  // namespace voxloom

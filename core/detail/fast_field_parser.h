@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/voxel_cell.h"
+#include "core/detail/cell_codec.h"
 
 namespace voxloom {
 
@@ -23,7 +23,7 @@ struct ParsedRun {
   bool whole = false;      // the whole text was parsed and no field was refused
 };
 
-// Parses the fields of [begin, end) into clamped cell values at out, exactly as FieldScanner
+// Parses the fields of [begin, end) into the codec's values at out, exactly as its FieldScanner
 // reads them, stopping at the first refused field. The text must start where FieldScanner may
 // start (the start of the values, or right after a comma or line end). endsText says the text
 // ends at end, which then closes a last field; otherwise end must follow a separator.
@@ -34,7 +34,8 @@ struct ParsedRun {
 // through FieldScanner one field at a time. out needs room for (end - begin) / 2 + 1 values,
 // and kParsePadding bytes after end must be readable. The classifier must be one the
 // processor supports; it changes only the speed.
-ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText, Cell* out,
-                          ByteClassifier classifier);
+template <class Codec>
+ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText,
+                          typename Codec::Value* out, ByteClassifier classifier);
 
 }  // namespace voxloom

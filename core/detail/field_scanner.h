@@ -1,9 +1,16 @@
 #pragma once
 
+#include <array>
 #include <bit>
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "core/detail/digit_quad.h"
+#include "core/real_number.h"
 
 namespace voxloom {
 
@@ -13,20 +20,27 @@ enum class FieldError : std::uint8_t {
   kEmptyField,      // a comma with no field before it
   kNotWholeNumber,  // a fraction, an exponent, a lone sign or any other text
   kOutOfRange,      // a whole number outside the signed 32-bit range
+  kNotRealNumber,   // neither sign, digits, fraction nor exponent (NaN, infinities, hex, text)
+  kRealOutOfRange,  // a real number too large for a double
 };
 
-// Splits voxel text into signed 32-bit integer fields, fed one buffer at a time so that a
-// field may straddle two buffers.
+// What a field is read as: a signed 32-bit whole number, or a real number.
+template <class Field>
+concept ScannedField = std::same_as<Field, std::int32_t> || std::same_as<Field, double>;
+
+// Splits voxel text into fields, fed one buffer at a time so that a field may straddle two
+// buffers.
 //
 // A comma separates two fields and so does a line end (LF, CR, or CRLF). Spaces and tabs
 // around a field are skipped. Line ends are soft: a run of them, or one straight after a
 // comma, separates like a single one. A comma is hard: one that follows a separator (or
-// starts the text) closes an empty field, which is refused. A field is an optional + or -
-// sign followed by decimal digits.
+// starts the text) closes an empty field, which is refused. A whole-number field is an
+// optional + or - sign followed by decimal digits; a real field is what ParseRealNumber takes.
 //
 // Scanning starts in the state between fields, so a scan may begin at the start of the text
 // or right after any comma or line end.
-class FieldScanner {
+template <ScannedField Field>
+class BasicFieldScanner {
  public:
   enum class Stop : std::uint8_t {
     kNeedInput,  // every byte was consumed; feed the next buffer, or call Finish at the end
@@ -40,8 +54,8 @@ class FieldScanner {
   };
 
   // Scans [begin, end), whose first byte lies at offset in the text, and hands every complete
-  // field to sink(std::int32_t value, std::uint64_t fieldOffset), which returns whether it
-  // wants another.
+  // field to sink(Field value, std::uint64_t fieldOffset), which returns whether it wants
+  // another.
   template <class Sink>
   Outcome Scan(const char* begin, const char* end, std::uint64_t offset, Sink&& sink);
 
@@ -59,21 +73,52 @@ class FieldScanner {
   static bool IsSeparator(char c) noexcept { return c == ',' || c == '\n' || c == '\r'; }
 
  private:
+  static constexpr bool kReal = std::is_same_v<Field, double>;
   enum class Phase : std::uint8_t { kBetween, kSign, kDigits, kTrailing };
 
   // Magnitudes are saturated here, far enough above 2^31 to tell overflow apart.
   static constexpr std::uint64_t kSaturated = std::uint64_t{1} << 33;
+  // Longer real fields are refused, whether or not they straddle buffers, so that a field
+  // of endless digits never costs more memory than this.
+  static constexpr std::size_t kMaxRealLength = 1000;
 
   static bool IsDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
   static bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+  // The bytes a real number is written with; whether they form one is judged at its end.
+  static bool IsRealByte(char c) noexcept {
+    static constexpr auto kRealBytes = [] {
+      std::array<bool, 256> bytes{};
+      for (const char b : std::string_view("0123456789.eE+-")) {
+        bytes[static_cast<unsigned char>(b)] = true;
+      }
+      return bytes;
+    }();
+    return kRealBytes[static_cast<unsigned char>(c)];
+  }
+  static constexpr FieldError kNotANumber =
+      kReal ? FieldError::kNotRealNumber : FieldError::kNotWholeNumber;
 
   bool Refuse(FieldError error, std::uint64_t offset) noexcept {
     error_ = error;
     errorOffset_ = offset;
     return false;
   }
-  // Ends the pending field: false when it is out of range, else value holds it.
+  // Ends the pending whole number: false when it is out of range, else value holds it.
   bool Complete(std::int32_t& value) noexcept;
+  // Ends the pending real field, whose text in the current buffer ends at fieldEnd: false
+  // when it is refused, else value_ holds it.
+  bool CompleteReal(const char* fieldEnd);
+  // Keeps the part of a real field that the buffer ends in, for the next buffer.
+  void KeepRealPart(const char* end);
+
+  // What only a real field needs: its text so far, when it began in an earlier buffer.
+  struct RealState {
+    const char* fieldBegin = nullptr;
+    std::string pending;
+    bool tooLong = false;
+    double value = 0;
+  };
+  struct NoState {};
 
   Phase phase_ = Phase::kBetween;
   bool negative_ = false;
@@ -81,9 +126,14 @@ class FieldScanner {
   std::uint64_t fieldOffset_ = 0;
   FieldError error_ = FieldError::kNone;
   std::uint64_t errorOffset_ = 0;
+  [[no_unique_address]] std::conditional_t<kReal, RealState, NoState> real_;
 };
 
-inline bool FieldScanner::Complete(std::int32_t& value) noexcept {
+using FieldScanner = BasicFieldScanner<std::int32_t>;
+using RealFieldScanner = BasicFieldScanner<double>;
+
+template <ScannedField Field>
+inline bool BasicFieldScanner<Field>::Complete(std::int32_t& value) noexcept {
   phase_ = Phase::kBetween;
   const std::uint64_t limit = negative_ ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
   if (magnitude_ > limit) return Refuse(FieldError::kOutOfRange, fieldOffset_);
@@ -92,12 +142,55 @@ inline bool FieldScanner::Complete(std::int32_t& value) noexcept {
   return true;
 }
 
+template <ScannedField Field>
+bool BasicFieldScanner<Field>::CompleteReal(const char* fieldEnd) {
+  if constexpr (kReal) {
+    std::string_view text(real_.fieldBegin, static_cast<std::size_t>(fieldEnd - real_.fieldBegin));
+    if (!real_.pending.empty()) {
+      KeepRealPart(fieldEnd);
+      text = real_.pending;
+    }
+    const bool tooLong = real_.tooLong || text.size() > kMaxRealLength;
+    const ParsedReal parsed = tooLong ? ParsedReal{0, RealNumberError::kNotANumber}
+                                      : ParseRealNumber(text);
+    real_.pending.clear();
+    real_.tooLong = false;
+    real_.value = parsed.value;
+    switch (parsed.error) {
+      case RealNumberError::kNone: return true;
+      case RealNumberError::kNotANumber: return Refuse(FieldError::kNotRealNumber, fieldOffset_);
+      case RealNumberError::kOutOfRange: return Refuse(FieldError::kRealOutOfRange, fieldOffset_);
+    }
+  }
+  static_cast<void>(fieldEnd);
+  return false;
+}
+
+template <ScannedField Field>
+void BasicFieldScanner<Field>::KeepRealPart(const char* end) {
+  if constexpr (kReal) {
+    const auto size = static_cast<std::size_t>(end - real_.fieldBegin);
+    if (real_.pending.size() + size > kMaxRealLength) {
+      real_.tooLong = true;
+    } else {
+      real_.pending.append(real_.fieldBegin, size);
+    }
+    real_.fieldBegin = end;
+  } else {
+    static_cast<void>(end);
+  }
+}
+
+template <ScannedField Field>
 template <class Sink>
-FieldScanner::Outcome FieldScanner::Scan(const char* begin, const char* end,
-                                         std::uint64_t offset, Sink&& sink) {
+typename BasicFieldScanner<Field>::Outcome BasicFieldScanner<Field>::Scan(
+    const char* begin, const char* end, std::uint64_t offset, Sink&& sink) {
   const char* p = begin;
   auto at = [&](const char* q) { return offset + static_cast<std::uint64_t>(q - begin); };
   constexpr std::ptrdiff_t kLookahead = 4;
+  if constexpr (kReal) {
+    if (phase_ == Phase::kDigits) real_.fieldBegin = begin;
+  }
 
   while (p < end) {
     // The common field, one to three digits and its separator, parsed without the state
@@ -114,12 +207,62 @@ FieldScanner::Outcome FieldScanner::Scan(const char* begin, const char* end,
         if (!IsSeparator(p[length])) break;
         const std::uint64_t fieldOffset = at(p);
         p += length + 1;
-        if (!sink(static_cast<std::int32_t>(value), fieldOffset)) return {Stop::kSinkFull, p};
+        if (!sink(static_cast<Field>(value), fieldOffset)) return {Stop::kSinkFull, p};
       }
       if (p == end) break;
     }
 
     const char c = *p;
+    if constexpr (kReal) {
+      switch (phase_) {
+        case Phase::kBetween:
+          if (IsBlank(c) || c == '\n' || c == '\r') break;
+          if (c == ',') {
+            Refuse(FieldError::kEmptyField, at(p));
+            return {Stop::kBadField, p};
+          }
+          fieldOffset_ = at(p);
+          if (!IsRealByte(c)) {
+            Refuse(FieldError::kNotRealNumber, fieldOffset_);
+            return {Stop::kBadField, p};
+          }
+          real_.fieldBegin = p;
+          phase_ = Phase::kDigits;
+          break;
+        case Phase::kSign:
+        case Phase::kDigits:
+          if (IsRealByte(c)) {
+            // The rest of the field's bytes in one run; what ends it is judged next.
+            while (++p != end && IsRealByte(*p)) {
+            }
+            continue;
+          }
+          if (IsBlank(c)) {
+            if (!CompleteReal(p)) return {Stop::kBadField, p};
+            phase_ = Phase::kTrailing;
+          } else if (IsSeparator(c)) {
+            phase_ = Phase::kBetween;
+            if (!CompleteReal(p)) return {Stop::kBadField, p};
+            if (!sink(real_.value, fieldOffset_)) return {Stop::kSinkFull, p + 1};
+          } else {
+            Refuse(FieldError::kNotRealNumber, fieldOffset_);
+            return {Stop::kBadField, p};
+          }
+          break;
+        case Phase::kTrailing:
+          if (IsBlank(c)) break;
+          if (!IsSeparator(c)) {
+            Refuse(FieldError::kNotRealNumber, fieldOffset_);
+            return {Stop::kBadField, p};
+          }
+          phase_ = Phase::kBetween;
+          if (!sink(real_.value, fieldOffset_)) return {Stop::kSinkFull, p + 1};
+          break;
+      }
+      ++p;
+      continue;
+    }
+
     switch (phase_) {
       case Phase::kBetween:
         if (IsBlank(c) || c == '\n' || c == '\r') break;
@@ -135,13 +278,13 @@ FieldScanner::Outcome FieldScanner::Scan(const char* begin, const char* end,
         } else if (IsDigit(c)) {
           phase_ = Phase::kDigits;
         } else {
-          Refuse(FieldError::kNotWholeNumber, fieldOffset_);
+          Refuse(kNotANumber, fieldOffset_);
           return {Stop::kBadField, p};
         }
         break;
       case Phase::kSign:
         if (!IsDigit(c)) {
-          Refuse(FieldError::kNotWholeNumber, fieldOffset_);
+          Refuse(kNotANumber, fieldOffset_);
           return {Stop::kBadField, p};
         }
         magnitude_ = static_cast<std::uint64_t>(c - '0');
@@ -159,32 +302,53 @@ FieldScanner::Outcome FieldScanner::Scan(const char* begin, const char* end,
           if (!Complete(value)) return {Stop::kBadField, p};
           if (!sink(value, fieldOffset_)) return {Stop::kSinkFull, p + 1};
         } else {
-          Refuse(FieldError::kNotWholeNumber, fieldOffset_);
+          Refuse(kNotANumber, fieldOffset_);
           return {Stop::kBadField, p};
         }
         break;
     }
     ++p;
   }
+  if constexpr (kReal) {
+    if (phase_ == Phase::kDigits) KeepRealPart(end);
+  }
   return {Stop::kNeedInput, p};
 }
 
+template <ScannedField Field>
 template <class Sink>
-FieldScanner::Stop FieldScanner::Finish(Sink&& sink) {
-  switch (phase_) {
-    case Phase::kBetween:
-      return Stop::kNeedInput;
-    case Phase::kSign:
-      phase_ = Phase::kBetween;
-      Refuse(FieldError::kNotWholeNumber, fieldOffset_);
-      return Stop::kBadField;
-    case Phase::kDigits:
-    case Phase::kTrailing:
-      break;
+typename BasicFieldScanner<Field>::Stop BasicFieldScanner<Field>::Finish(Sink&& sink) {
+  if constexpr (kReal) {
+    switch (phase_) {
+      case Phase::kBetween:
+        return Stop::kNeedInput;
+      case Phase::kSign:
+      case Phase::kDigits:
+        phase_ = Phase::kBetween;
+        // The field's text is all kept by now: it ended with the last buffer.
+        if (!CompleteReal(real_.fieldBegin)) return Stop::kBadField;
+        break;
+      case Phase::kTrailing:
+        phase_ = Phase::kBetween;
+        break;
+    }
+    return sink(real_.value, fieldOffset_) ? Stop::kNeedInput : Stop::kSinkFull;
+  } else {
+    switch (phase_) {
+      case Phase::kBetween:
+        return Stop::kNeedInput;
+      case Phase::kSign:
+        phase_ = Phase::kBetween;
+        Refuse(FieldError::kNotWholeNumber, fieldOffset_);
+        return Stop::kBadField;
+      case Phase::kDigits:
+      case Phase::kTrailing:
+        break;
+    }
+    std::int32_t value = 0;
+    if (!Complete(value)) return Stop::kBadField;
+    return sink(value, fieldOffset_) ? Stop::kNeedInput : Stop::kSinkFull;
   }
-  std::int32_t value = 0;
-  if (!Complete(value)) return Stop::kBadField;
-  return sink(value, fieldOffset_) ? Stop::kNeedInput : Stop::kSinkFull;
 }
 
 }  // namespace voxloom

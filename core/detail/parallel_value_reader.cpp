@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/detail/cell_sinks.h"
 #include "core/detail/fast_field_parser.h"
 #include "core/detail/field_scanner.h"
 #include "core/detail/positioned_read.h"
@@ -66,12 +67,13 @@ struct ChunkSlot {
 
 // One thread's memory: a chunk's text with its margins, and buffers for the values of chunks
 // parsed before their first cell is known.
+template <class Value>
 class ThreadBuffers {
  public:
   // False when the buffers cannot be allocated; the lists of them may throw bad_alloc.
   bool Allocate(std::size_t textSize, std::size_t valueSize, std::size_t count) {
     text_.reset(new (std::nothrow) char[textSize]());
-    values_.reset(new (std::nothrow) Cell[valueSize * count]);
+    values_.reset(new (std::nothrow) Value[valueSize * count]);
     if (!text_ || !values_) return false;
     waiting.reserve(count);
     free_.reserve(count);
@@ -81,35 +83,39 @@ class ThreadBuffers {
 
   char* Text() noexcept { return text_.get(); }
   bool HasFreeValues() const noexcept { return !free_.empty(); }
-  Cell* TakeValues() noexcept {
-    Cell* values = free_.back();
+  Value* TakeValues() noexcept {
+    Value* values = free_.back();
     free_.pop_back();
     return values;
   }
-  void ReturnValues(Cell* values) noexcept { free_.push_back(values); }
+  void ReturnValues(Value* values) noexcept { free_.push_back(values); }
 
   // Chunks parsed into a values buffer, in the order taken, waiting to be counted.
   struct Waiting {
     std::size_t chunk;
-    Cell* values;
+    Value* values;
   };
   std::vector<Waiting> waiting;
   ReadTimings spent;
 
  private:
   std::unique_ptr<char[]> text_;
-  std::unique_ptr<Cell[]> values_;
-  std::vector<Cell*> free_;
+  std::unique_ptr<Value[]> values_;
+  std::vector<Value*> free_;
 };
 
+template <class Codec, class Sink>
 class ChunkedRead {
  public:
-  ChunkedRead(std::FILE* file, std::uint64_t begin, std::uint64_t fileSize,
-              std::span<Cell> cells, std::size_t chunkSize, const ReadProgress& progress)
+  using Value = typename Codec::Value;
+  using Buffers = ThreadBuffers<Value>;
+
+  ChunkedRead(std::FILE* file, std::uint64_t begin, std::uint64_t fileSize, Sink& sink,
+              std::size_t chunkSize, const ReadProgress& progress)
       : file_(file),
         begin_(begin),
         fileSize_(fileSize),
-        cells_(cells),
+        sink_(sink),
         chunkSize_(chunkSize),
         progress_(progress),
         cutSearch_(std::min(kCutSearch, chunkSize)),
@@ -122,13 +128,14 @@ class ChunkedRead {
   std::size_t ValueBufferSize() const noexcept { return (chunkSize_ + cutSearch_) / 2 + 1; }
   std::size_t ValueBuffersPerThread() const noexcept {
     const std::size_t room = kThreadMemory - std::min(kThreadMemory, TextBufferSize());
-    return std::clamp<std::size_t>(room / ValueBufferSize(), 1, kMostChunksAhead);
+    return std::clamp<std::size_t>(room / (ValueBufferSize() * sizeof(Value)), 1,
+                                   kMostChunksAhead);
   }
 
   // The most chunks ever read at once: as many as it takes, at their densest, to hold every
   // cell (see IsNeeded), and no more than there are.
   std::size_t ChunksNeededAtMost() const noexcept {
-    return std::min(chunkCount_, (cells_.size() + ValueBufferSize() - 1) / ValueBufferSize());
+    return std::min(chunkCount_, (sink_.Size() + ValueBufferSize() - 1) / ValueBufferSize());
   }
 
   // One slot per chunk; false when they cannot be allocated.
@@ -140,7 +147,7 @@ class ChunkedRead {
   // Takes chunks in order until none is left or the read stops, and copies the values of
   // each to its cells once the chunks before it are counted; safe on any thread. A thread
   // waits only when every buffer it has holds such values, or at the very end.
-  void Work(ThreadBuffers& buffers) noexcept {
+  void Work(Buffers& buffers) noexcept {
     Stopwatch clock;
     for (;;) {
       const std::size_t counted = countedChunks_.load();
@@ -153,13 +160,16 @@ class ChunkedRead {
         clock.Lap(buffers.spent.waiting);
         continue;
       }
-      // With every chunk before it counted, its first cell is known and can be parsed into.
+      // With every chunk before it counted, its first cell is known and, when the sink holds
+      // the values as they are parsed, can be parsed into.
       const std::size_t firstCell = cellsStored_.load();
-      const bool inPlace = counted == chunk && cells_.size() - firstCell >= ValueBufferSize();
-      Cell* const values = inPlace ? cells_.data() + firstCell : buffers.TakeValues();
+      Value* const inPlace = counted == chunk && sink_.Size() - firstCell >= ValueBufferSize()
+                                 ? sink_.ValuesAt(firstCell)
+                                 : nullptr;
+      Value* const values = inPlace != nullptr ? inPlace : buffers.TakeValues();
       Parse(chunk, buffers, values, clock);
       CountParsedChunks();
-      if (!inPlace) buffers.waiting.push_back({chunk, values});
+      if (inPlace == nullptr) buffers.waiting.push_back({chunk, values});
     }
     while (!buffers.waiting.empty()) {
       const std::size_t counted = countedChunks_.load();
@@ -173,7 +183,7 @@ class ChunkedRead {
   ParallelReadProgress Progress() const noexcept { return {cellsStored_.load(), resumeOffset_}; }
 
  private:
-  enum class Take : Cell { kChunk, kWait, kDone };
+  enum class Take : std::uint8_t { kChunk, kWait, kDone };
 
   // Takes the next chunk when it is needed, given the chunks counted a moment ago.
   Take TryTake(std::size_t counted, std::size_t& chunk) noexcept {
@@ -195,7 +205,7 @@ class ChunkedRead {
   bool IsNeeded(std::size_t chunk, std::size_t counted) const noexcept {
     const std::size_t stored = cellsStored_.load();
     const std::size_t pending = chunk - std::min(chunk, counted);
-    return pending * ValueBufferSize() < cells_.size() - stored;
+    return pending * ValueBufferSize() < sink_.Size() - stored;
   }
 
   std::uint64_t NominalStart(std::size_t chunk) const noexcept {
@@ -206,8 +216,7 @@ class ChunkedRead {
   // very first chunk, puts the cut on the nominal start) to past its nominal end, where the
   // next chunk's thread finds the same cut in the same bytes; parses it into values and
   // publishes the outcome in its slot.
-  void Parse(std::size_t chunk, ThreadBuffers& buffers, Cell* values,
-             Stopwatch& clock) noexcept {
+  void Parse(std::size_t chunk, Buffers& buffers, Value* values, Stopwatch& clock) noexcept {
     ChunkSlot& slot = slots_[chunk];
     const bool last = chunk + 1 == chunkCount_;
     const std::uint64_t from = NominalStart(chunk) - 1;
@@ -222,7 +231,7 @@ class ChunkedRead {
     std::optional<std::size_t> end = size;
     if (!last && read) end = AfterSeparator(text, chunkSize_, size);
     if (start && end) {
-      slot.run = ParseCellValues(text + *start, text + *end, last, values, classifier_);
+      slot.run = ParseCellValues<Codec>(text + *start, text + *end, last, values, classifier_);
       slot.endOffset = from + *end;
     }
     slot.parsed.store(true);
@@ -253,7 +262,7 @@ class ChunkedRead {
   bool Count(std::size_t chunk) noexcept {
     ChunkSlot& slot = slots_[chunk];
     const std::size_t first = cellsStored_.load();
-    const std::size_t needed = cells_.size() - first;
+    const std::size_t needed = sink_.Size() - first;
     bool goesOn = false;
     std::size_t count = 0;
     if (slot.run.values >= needed) {
@@ -273,14 +282,14 @@ class ChunkedRead {
     return goesOn;
   }
 
-  // Copies the values of this thread's chunks that are counted to their cells.
-  void CopyCounted(ThreadBuffers& buffers, std::size_t counted, Stopwatch& clock) noexcept {
+  // Stores the values of this thread's chunks that are counted in their cells.
+  void CopyCounted(Buffers& buffers, std::size_t counted, Stopwatch& clock) noexcept {
     std::size_t done = 0;
-    for (const ThreadBuffers::Waiting& waiting : buffers.waiting) {
+    for (const typename Buffers::Waiting& waiting : buffers.waiting) {
       if (waiting.chunk >= counted) break;
       const ChunkSlot& slot = slots_[waiting.chunk];
-      // The cells of other chunks lie elsewhere, so the copy needs no lock.
-      std::copy_n(waiting.values, slot.cellsToCopy, cells_.data() + slot.firstCell);
+      // The cells of other chunks lie elsewhere, so the store needs no lock.
+      sink_.Store(slot.firstCell, waiting.values, slot.cellsToCopy);
       buffers.ReturnValues(waiting.values);
       ++done;
     }
@@ -293,7 +302,7 @@ class ChunkedRead {
   std::FILE* const file_;
   const std::uint64_t begin_;
   const std::uint64_t fileSize_;
-  const std::span<Cell> cells_;
+  Sink& sink_;
   const std::size_t chunkSize_;
   const ReadProgress& progress_;
   const std::size_t cutSearch_;
@@ -317,22 +326,23 @@ unsigned ThreadCount(unsigned wanted, std::size_t chunksAtOnce) noexcept {
 
 }  // namespace
 
+template <class Codec, class Sink>
 ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
-                                          std::uint64_t fileSize, std::span<Cell> cells,
+                                          std::uint64_t fileSize, Sink& sink,
                                           const ParallelReadSettings& settings) noexcept {
-  if (begin == 0 || begin >= fileSize || cells.empty()) return {0, begin};
-  ChunkedRead read(file, begin, fileSize, cells,
-                   std::clamp<std::size_t>(settings.chunkSize, 1, kMaxChunkSize),
-                   settings.progress);
+  if (begin == 0 || begin >= fileSize || sink.Size() == 0) return {0, begin};
+  using Read = ChunkedRead<Codec, Sink>;
+  Read read(file, begin, fileSize, sink,
+            std::clamp<std::size_t>(settings.chunkSize, 1, kMaxChunkSize), settings.progress);
   const unsigned threads = ThreadCount(settings.threads, read.ChunksNeededAtMost());
   if (!read.AllocateSlots()) return {0, begin};
 
-  std::vector<ThreadBuffers> buffers;
+  std::vector<typename Read::Buffers> buffers;
   std::vector<std::thread> helpers;
   try {
     buffers.resize(threads);
     helpers.reserve(threads - 1);
-    for (ThreadBuffers& own : buffers) {
+    for (typename Read::Buffers& own : buffers) {
       if (!own.Allocate(read.TextBufferSize(), read.ValueBufferSize(),
                         read.ValueBuffersPerThread())) {
         return {0, begin};
@@ -355,7 +365,7 @@ ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
   if (settings.timings != nullptr) {
     ReadTimings& timings = *settings.timings;
     timings.threads = static_cast<unsigned>(helpers.size() + 1);
-    for (const ThreadBuffers& own : buffers) {
+    for (const typename Read::Buffers& own : buffers) {
       timings.reading += own.spent.reading;
       timings.parsing += own.spent.parsing;
       timings.waiting += own.spent.waiting;
@@ -364,5 +374,18 @@ ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
   }
   return read.Progress();
 }
+
+// Every codec and sink the readers combine.
+#define VOXLOOM_PARALLEL_READ(Codec, Sink)                                                 \
+  template ParallelReadProgress ReadValuesInParallel<Codec, Sink>(                          \
+      std::FILE*, std::uint64_t, std::uint64_t, Sink&, const ParallelReadSettings&) noexcept;
+VOXLOOM_PARALLEL_READ(WholeCells<std::uint8_t>, GridSink<std::uint8_t>)
+VOXLOOM_PARALLEL_READ(WholeCells<std::uint16_t>, GridSink<std::uint16_t>)
+VOXLOOM_PARALLEL_READ(WholeCells<std::uint32_t>, GridSink<std::uint32_t>)
+VOXLOOM_PARALLEL_READ(RealValues, MappedGridSink<std::uint8_t>)
+VOXLOOM_PARALLEL_READ(RealValues, MappedGridSink<std::uint16_t>)
+VOXLOOM_PARALLEL_READ(RealValues, MappedGridSink<std::uint32_t>)
+VOXLOOM_PARALLEL_READ(RealValues, RangeSink)
+#undef VOXLOOM_PARALLEL_READ
 
 }  // namespace voxloom

@@ -60,6 +60,23 @@ std::string Repeated(const std::string& text, std::size_t times) {
 }
 const std::string kWide = "70000,1,1\n" + Repeated("1,", 70000);
 
+// The example with each cell widened to bytes, most significant first: 16 or 32 bits.
+std::string ExampleAtBytesPerCell(std::size_t bytes) {
+  std::string file(kExampleDf3.begin(), kExampleDf3.begin() + 6);
+  for (const std::uint8_t cell : kExampleCells) {
+    file.append(bytes - 1, '\0');
+    file.push_back(static_cast<char>(cell));
+  }
+  return file;
+}
+// Real values: two below the range 0:1.5 or inside it, two above.
+const std::string kReals = "5,1,1\n-0.1,0,0.75,1.5,7\n";
+// Every form a real may take, from -1.5 to 3.
+const std::string kSim = "3,2,1\n-1.5,0,0.25\n1.5e0,.5,3.\n";
+const std::string kFlat = "2,2,1\n4,4\n4,4.0\n";
+// Two frames of one animation with different ranges: 0..10 and -10..5.
+const std::string kFrame0 = "2,1,1\n0,10\n";
+const std::string kFrame1 = "2,1,1\n-10,5\n";
 // A volume whose text is large enough for the parallel reader, with its df3.
 struct LargeSample {
   std::string text;
@@ -109,6 +126,8 @@ const CliCase kCases[] = {
      "$CLI convert -j 2 t9.txt t10.txt t11.txt -o 'frame%04d.df3'", 0, {},
      {{"t9.txt", kSmall}, {"t10.txt", kCloud}, {"t11.txt", kSmall},
       {"frame0000.df3", kSmallDf3}, {"frame0001.df3", kCloudDf3}, {"frame0002.df3", kSmallDf3}}},
+    {"PatternWithAPercentSign", {{"a.txt", kSmall}}, "$CLI convert a.txt -o '100%%-%3u.df3'", 0,
+     {}, {{"a.txt", kSmall}, {"100%-  0.df3", kSmallDf3}}},
     {"LargeInputsAmongSmallOnes",
      {{"a.txt", kSmall}, {"big1.txt", kLarge.text}, {"b.txt", kCloud}, {"big2.txt", kLarge.text}},
      "$CLI convert -j 4 a.txt big1.txt b.txt big2.txt -o 'f%d.df3'", 0, {},
@@ -224,6 +243,75 @@ const CliCase kCases[] = {
     {"NoProgressLineWithoutATerminal", {},
      "{ printf '2,1,1\\n'; sleep 1.5; printf '4,5'; } | $CLI convert - -o slow.df3", 0, {},
      {{"slow.df3", Bytes({0, 2, 0, 1, 0, 1, 4, 5})}}},
+
+    // --depth and --range: the bytes of deeper cells, real values mapped through a range.
+    {"Depth8IsTheWindowsFile", {{"cloud.txt", kCloud}}, "$CLI convert --depth 8 cloud.txt", 0,
+     {}, {{"cloud.txt", kCloud}, {"cloud.df3", kCloudDf3}}},
+    {"Depth16OfTheExample", {{"cloud.txt", kCloud}}, "$CLI convert --depth 16 cloud.txt", 0, {},
+     {{"cloud.txt", kCloud}, {"cloud.df3", ExampleAtBytesPerCell(2)}}},
+    {"Depth32OfTheExampleToStandardOutput", {{"cloud.txt", kCloud}},
+     "$CLI convert --depth 32 cloud.txt -o - | cat > deep.df3", 0, {},
+     {{"cloud.txt", kCloud}, {"deep.df3", ExampleAtBytesPerCell(4)}}},
+    {"Depth16ClampsWholeNumbersWithoutARange", {{"w.txt", "3,1,1\n-5,65535,70000\n"}},
+     "$CLI convert --depth 16 w.txt", 0, {},
+     {{"w.txt", "3,1,1\n-5,65535,70000\n"},
+      {"w.df3", Bytes({0, 3, 0, 1, 0, 1, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})}}},
+    {"FixedRangeClampsAtBothEnds", {{"reals.txt", kReals}}, "$CLI convert --range 0:1.5 reals.txt",
+     0, {"voxloom-cli: reals.txt: 2 cells clamped into 0:1.5"},
+     {{"reals.txt", kReals}, {"reals.df3", Bytes({0, 5, 0, 1, 0, 1, 0, 0, 128, 255, 255})}}},
+    {"QuietRangeSaysNothing", {{"reals.txt", kReals}},
+     "$CLI convert -q --range=-1:0.75 --depth 16 reals.txt", 0, {},
+     {{"reals.txt", kReals},
+      {"reals.df3", Bytes({0, 5, 0, 1, 0, 1, 0x83, 0xA8, 0x92, 0x49, 0xFF, 0xFF, 0xFF, 0xFF,
+                           0xFF, 0xFF})}}},
+    {"RealFileInAuto", {{"sim.txt", kSim}}, "$CLI convert --depth 16 --range auto sim.txt", 0,
+     {"voxloom-cli: sim.txt: range -1.5:3"},
+     {{"sim.txt", kSim},
+      {"sim.df3", Bytes({0, 3, 0, 2, 0, 1, 0x00, 0x00, 0x55, 0x55, 0x63, 0x8E, 0xAA, 0xAA, 0x71,
+                         0xC7, 0xFF, 0xFF})}}},
+    {"ConstantFileMapsToZero", {{"flat.txt", kFlat}}, "$CLI convert --range auto flat.txt", 0,
+     {"voxloom-cli: flat.txt: range 4:4",
+      "voxloom-cli: flat.txt: every value is 4; all cells are 0"},
+     {{"flat.txt", kFlat}, {"flat.df3", Bytes({0, 2, 0, 2, 0, 1, 0, 0, 0, 0})}}},
+    {"TwoFilesInAutoAllKeepOneScale", {{"f0.txt", kFrame0}, {"f1.txt", kFrame1}},
+     "$CLI convert --depth 32 --range auto-all f0.txt f1.txt -o 'frame%04d.df3'", 0,
+     {"voxloom-cli: range -10:10 over 2 inputs"},
+     {{"f0.txt", kFrame0}, {"f1.txt", kFrame1},
+      {"frame0000.df3", Bytes({0, 2, 0, 1, 0, 1, 0x80, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})},
+      {"frame0001.df3", Bytes({0, 2, 0, 1, 0, 1, 0, 0, 0, 0, 0xBF, 0xFF, 0xFF, 0xFF})}}},
+    {"AutoAllLeavesABrokenInputOut", {{"f0.txt", kFrame0}, {"b.txt", "2,1,1\n1,nan\n"}},
+     "$CLI convert --range auto-all f0.txt b.txt", 1,
+     {"voxloom-cli: b.txt:2:3: \"nan\" is not a real number",
+      "voxloom-cli: range 0:10 over 1 input"},
+     {{"f0.txt", kFrame0}, {"b.txt", "2,1,1\n1,nan\n"},
+      {"f0.df3", Bytes({0, 2, 0, 1, 0, 1, 0, 255})}}},
+    {"BadRealFieldsSayWhereAndWhy",
+     {{"nan.txt", "2,1,1\n1,nan\n"}, {"hex.txt", "2,1,1\n0x1p3,1\n"},
+      {"exp.txt", "2,1,1\n1,\n  2e  ,1\n"}, {"big.txt", "2,1,1\n0,1e999\n"},
+      {"size.txt", "2.0,1,1\n1,2\n"}, {"inf.txt", "2,1,1\n-inf,1\n"}},
+     "$CLI convert -j 3 --range 0:1 nan.txt hex.txt exp.txt big.txt size.txt inf.txt", 1,
+     {"voxloom-cli: nan.txt:2:3: \"nan\" is not a real number",
+      "voxloom-cli: hex.txt:2:1: \"0x1p3\" is not a real number",
+      "voxloom-cli: exp.txt:3:3: \"2e\" is not a real number",
+      "voxloom-cli: big.txt:2:3: \"1e999\" is too large for a real number",
+      "voxloom-cli: size.txt:1:1: \"2.0\" is not a whole number",
+      "voxloom-cli: inf.txt:2:1: \"-inf\" is not a real number"},
+     {{"nan.txt", "2,1,1\n1,nan\n"}, {"hex.txt", "2,1,1\n0x1p3,1\n"},
+      {"exp.txt", "2,1,1\n1,\n  2e  ,1\n"}, {"big.txt", "2,1,1\n0,1e999\n"},
+      {"size.txt", "2.0,1,1\n1,2\n"}, {"inf.txt", "2,1,1\n-inf,1\n"}}},
+    {"RealsNeedARange", {{"sim.txt", kSim}}, "$CLI convert --depth 16 sim.txt", 1,
+     {"voxloom-cli: sim.txt:2:1: \"-1.5\" is not a whole number"}, {{"sim.txt", kSim}}},
+    {"RangeWithMinNotBelowMax", {{"sim.txt", kSim}}, "$CLI convert --range 5:5 sim.txt", 2,
+     Usage("--range 5:5: MIN must be below MAX"), {{"sim.txt", kSim}}},
+    {"RangeOfNoNumbers", {{"sim.txt", kSim}}, "$CLI convert --range=-1:nan sim.txt", 2,
+     Usage("--range -1:nan: MIN and MAX must be real numbers"), {{"sim.txt", kSim}}},
+    {"RangeOfOneNumber", {{"sim.txt", kSim}}, "$CLI convert --range 0.5 sim.txt", 2,
+     Usage("--range wants MIN:MAX, auto or auto-all, not \"0.5\""), {{"sim.txt", kSim}}},
+    {"DepthOfNoDf3", {{"sim.txt", kSim}}, "$CLI convert --depth 12 sim.txt", 2,
+     Usage("--depth: 12 not in {8,16,32}"), {{"sim.txt", kSim}}},
+    {"AutoRangeOfStandardInput", {{"sim.txt", kSim}},
+     "$CLI convert --range auto - -o sim.df3 < sim.txt", 2,
+     Usage("--range auto reads each input twice; standard input cannot be"), {{"sim.txt", kSim}}},
 };
 
 // Fixes what a case needs around its folder, and undoes it.
@@ -236,6 +324,12 @@ class Surroundings {
                                                   ? "run voxloom-cli as another user"
                                                   : "mount a read-only tmpfs");
       return;
+    }
+    if (c.needs == Needs::kRoot) {
+      // The build tree may lie where the other user cannot reach (under /root, say).
+      std::filesystem::permissions(programFolder_.Path(), std::filesystem::perms(0755));
+      program_ = programFolder_.Path() / "voxloom-cli";
+      std::filesystem::copy_file(VOXLOOM_CLI, program_);
     }
     if (c.needs == Needs::kReadOnlyMount) {
       std::filesystem::create_directory(folder / "ro");
@@ -254,9 +348,13 @@ class Surroundings {
 
   // Why the case cannot run here; empty when it can.
   const std::string& Skip() const { return skip_; }
+  // The voxloom-cli to run.
+  const std::filesystem::path& Program() const { return program_; }
 
  private:
   std::filesystem::path folder_;
+  TemporaryFolder programFolder_;
+  std::filesystem::path program_ = VOXLOOM_CLI;
   std::string skip_;
   bool mounted_ = false;
 };
@@ -275,7 +373,7 @@ TEST_P(CliCaseTest, ExitStatusMessagesAndFilesLeft) {
   const Surroundings surroundings(c, folder.Path());
   if (!surroundings.Skip().empty()) GTEST_SKIP() << surroundings.Skip();
 
-  const CliRun run = RunInFolder(c.command, folder.Path());
+  const CliRun run = RunInFolder(c.command, folder.Path(), surroundings.Program());
   EXPECT_EQ(run.exitStatus, std::optional<int>(c.exitStatus));
   EXPECT_EQ(run.stderrLines, c.stderrLines);
   EXPECT_EQ(run.standardOutput, c.standardOutput);

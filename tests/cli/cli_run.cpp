@@ -8,7 +8,8 @@
 
 namespace voxloom::test {
 
-CliRun RunInFolder(const std::string& command, const std::filesystem::path& folder) {
+CliRun RunInFolder(const std::string& command, const std::filesystem::path& folder,
+                   const std::filesystem::path& program) {
   const TemporaryFolder streams;
   const std::filesystem::path out = streams.Path() / "stdout";
   const std::filesystem::path err = streams.Path() / "stderr";
@@ -16,7 +17,7 @@ CliRun RunInFolder(const std::string& command, const std::filesystem::path& fold
                              out.string() + "\" 2>\"" + err.string() + "\"";
   const ProcessResult result = RunProcess(
       {"/bin/bash", "-c", script, folder.string()}, std::chrono::seconds(60),
-      {std::string("CLI=") + VOXLOOM_CLI});
+      {"CLI=" + program.string()});
 
   CliRun run;
   run.exitStatus = result.exitStatus;

@@ -15,9 +15,10 @@ struct CliRun {
   std::string standardOutput;
 };
 
-// Runs command with bash (pipefail on) in folder, with $CLI naming the voxloom-cli under
-// test; standard input is /dev/null unless the command redirects it.
-CliRun RunInFolder(const std::string& command, const std::filesystem::path& folder);
+// Runs command with bash (pipefail on) in folder, with $CLI naming program, the voxloom-cli
+// under test; standard input is /dev/null unless the command redirects it.
+CliRun RunInFolder(const std::string& command, const std::filesystem::path& folder,
+                   const std::filesystem::path& program = VOXLOOM_CLI);
 
 // Every file under folder, by its path relative to it, with its bytes.
 std::map<std::string, std::string> FilesIn(const std::filesystem::path& folder);

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/deep_df3_writer.h"
+#include "core/deep_text_reader.h"
 #include "core/df3_writer.h"
 #include "core/voxel_text_reader.h"
 #include "core/voxel_volume.h"
@@ -133,6 +136,55 @@ TEST_F(PovrayRender, RefusesAFileOneByteTooLong) {
   // A 2 x 2 x 2 header and nine cells: neither one, two nor four bytes per cell.
   std::ofstream(Df3Path(), std::ios::binary)
       << std::string("\0\2\0\2\0\2", 6) << std::string(9, '\xff');
+  const RenderOutcome outcome = RenderDf3(Df3Path(), scratch_.Path());
+  EXPECT_NE(outcome.povray.exitStatus, 0);
+  EXPECT_NE(outcome.messages.find("Invalid density file size"), std::string::npos)
+      << outcome.povray.output;
+}
+
+// The same real-valued volume written through one range at 8, 16 and 32 bits: POV-Ray tells
+// the depth from the length and divides by the depth's largest value, so the three pictures
+// agree up to the rounding of the 8-bit cells.
+TEST_F(PovrayRender, RendersTheSameVolumeAtEveryDepth) {
+  std::string text = "8,6,3\n";
+  for (int z = 0; z < 3; ++z) {
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        text += std::to_string(0.05 * x * y + 0.1 * z - 0.2) + (x == 7 ? "\n" : ",");
+      }
+    }
+  }
+  const auto input = scratch_.Write("gradient.txt", text);
+  std::vector<Image> images;
+  for (const Df3Depth depth : {Df3Depth::k8, Df3Depth::k16, Df3Depth::k32}) {
+    DeepVolume volume(depth);
+    const MappedLoadResult mapped = ReadVoxelText(input, volume, ValueRange{0, 1.5});
+    ASSERT_TRUE(mapped.load.ok) << mapped.load.Describe();
+    EXPECT_GT(mapped.clampedCells, 0u);  // below 0 near the origin, above 1.5 at the far corner
+    ASSERT_TRUE(WriteDf3(Df3Path(), volume).ok);
+    ASSERT_EQ(std::filesystem::file_size(Df3Path()), 6 + 144 * BytesPerCell(depth));
+    const RenderOutcome outcome = Render();
+    ASSERT_TRUE(outcome.image);
+    images.push_back(*outcome.image);
+  }
+  EXPECT_GT(images[0].MeanBrightness(kBoxLeft, 0, kBoxRight, kRenderHeight), 10);
+  for (std::size_t i = 1; i < images.size(); ++i) {
+    ASSERT_EQ(images[i].rgb.size(), images[0].rgb.size());
+    int largest = 0;
+    for (std::size_t p = 0; p < images[0].rgb.size(); ++p) {
+      largest = std::max(largest, std::abs(images[i].rgb[p] - images[0].rgb[p]));
+    }
+    EXPECT_LE(largest, 3) << "depth " << (i == 1 ? 16 : 32);
+  }
+}
+
+// Guards the check above: a 16-bit file with one byte too many is refused, not read at 8 bits.
+TEST_F(PovrayRender, RefusesASixteenBitFileOneByteTooLong) {
+  DeepVolume volume(Df3Depth::k16);
+  ASSERT_TRUE(volume.Resize(2, 2, 2));
+  ASSERT_TRUE(WriteDf3(Df3Path(), volume).ok);
+  std::ofstream(Df3Path(), std::ios::binary | std::ios::app) << '\xff';
+  ASSERT_EQ(std::filesystem::file_size(Df3Path()), 6u + 16u + 1u);
   const RenderOutcome outcome = RenderDf3(Df3Path(), scratch_.Path());
   EXPECT_NE(outcome.povray.exitStatus, 0);
   EXPECT_NE(outcome.messages.find("Invalid density file size"), std::string::npos)

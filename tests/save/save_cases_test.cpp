@@ -308,6 +308,13 @@ std::vector<SaveCase> Cases() {
        "link.df3", {4, 3, 2}, {}, "ok",
        std::vector{Link("link.df3", "real/new.df3"), Folder("real", 0755, Me()),
                             File("real/new.df3", 0644, Me(), example)}},
+      {"ThroughALinkToNoFileYetFailing", "",
+       [](Scene& s) {
+         s.MakeFolder("real");
+         s.MakeLink("link.df3", "real/new.df3");
+       },
+       "link.df3", {20, 20, 20}, {"prlimit", "--fsize=1000"}, "kDiskFull File too large",
+       std::vector{Link("link.df3", "real/new.df3"), Folder("real", 0755, Me())}},
       {"LongestNameNew", "", [](Scene&) {}, LongName(255), {4, 3, 2}, {}, "ok",
        std::vector{File(LongName(255), 0644, Me(), example)}},
       {"LongestNameReplaced", "", [](Scene& s) { s.Write(LongName(255), kOld); }, LongName(255),

@@ -1,0 +1,91 @@
+#include "cli/deep_conversion.h"
+
+#include <cstdio>
+
+#include "cli/diagnostics.h"
+#include "cli/range_option.h"
+#include "cli/read_input.h"
+#include "core/deep_df3_writer.h"
+#include "core/deep_text_reader.h"
+
+namespace voxloom::cli {
+namespace {
+
+// The progress of one of two reads of the same input, as halves of the whole: the meter only
+// ever sees the bytes consumed grow.
+ReadProgress HalfOf(const ReadProgress& progress, std::optional<std::uint64_t> size,
+                    bool second) {
+  if (!progress) return {};
+  const std::uint64_t before = second && size ? *size / 2 : 0;
+  return [progress, before](std::uint64_t consumed) { progress(before + consumed / 2); };
+}
+
+std::string CellCount(std::uint64_t cells) {
+  return std::to_string(cells) + (cells == 1 ? " cell" : " cells");
+}
+
+}  // namespace
+
+std::string ConstantNote(const ValueRange& range) {
+  if (range.min != range.max) return "";
+  return "every value is " + FormatReal(range.min) + "; all cells are 0";
+}
+
+InputReport FindInputRange(const std::string& input, unsigned readerThreads,
+                           const ReadProgress& progress, std::optional<ValueRange>& range) {
+  InputReport report;
+  const RangeResult found =
+      FindValueRange(InputPath(input), InputReadSettings(readerThreads, progress));
+  if (!found.load.ok) {
+    report.errors = LoadFailureMessage(input, found.load);
+    report.failed = true;
+    return report;
+  }
+  range = found.range;
+  return report;
+}
+
+InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
+                        const DeepMapping& mapping, unsigned readerThreads,
+                        const ReadProgress& progress) {
+  InputReport report;
+  std::optional<ValueRange> range = mapping.range;
+  const std::optional<std::uint64_t> size = InputSize(input);
+  if (mapping.ownRange) {
+    report = FindInputRange(input, readerThreads, HalfOf(progress, size, false), range);
+    if (report.failed) return report;
+    report.notes += FileMessage(input, "range " + FormatRange(*range));
+    if (const std::string note = ConstantNote(*range); !note.empty()) {
+      report.notes += FileMessage(input, note);
+    }
+  }
+  const ReadProgress readProgress = mapping.ownRange ? HalfOf(progress, size, true) : progress;
+  const ParallelReadSettings settings = InputReadSettings(readerThreads, readProgress);
+
+  DeepVolume volume(mapping.depth);
+  LoadResult loaded;
+  if (range) {
+    const MappedLoadResult mapped = ReadVoxelText(InputPath(input), volume, *range, settings);
+    loaded = mapped.load;
+    if (loaded.ok && mapped.clampedCells > 0) {
+      report.notes += FileMessage(
+          input, CellCount(mapped.clampedCells) + " clamped into " + FormatRange(*range));
+    }
+  } else {
+    loaded = ReadVoxelText(InputPath(input), volume, settings);
+  }
+  if (!loaded.ok) {
+    report.errors = LoadFailureMessage(input, loaded);
+    report.failed = true;
+    return report;
+  }
+  const SaveResult saved =
+      output.ToStandardOutput() ? WriteDf3(stdout, volume) : WriteDf3(output.path, volume);
+  if (!saved.ok) {
+    report.errors = SaveFailureMessage(input, saved);
+    report.failed = true;
+  }
+  return report;
+}
+
+}  // namespace voxloom::cli

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/batch.h"
+#include "cli/output_naming.h"
+#include "core/voxel_cell.h"
+#include "core/parallel_read_settings.h"
+#include "core/value_range.h"
+
+namespace voxloom::cli {
+
+// How convert maps an input's values when --depth or --range is given.
+struct DeepMapping {
+  Df3Depth depth = Df3Depth::k8;
+  // Real values through this range; without one, whole numbers clamped into the depth.
+  std::optional<ValueRange> range;
+  // The range is each input's own, found by a first read of it (--range auto).
+  bool ownRange = false;
+};
+
+// Converts input to output at mapping's depth and through its range. The report holds the
+// reader's or writer's error, and as notes the range an input was found to have, that a
+// constant input maps to 0, and how many cells were clamped.
+InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
+                        const DeepMapping& mapping, unsigned readerThreads,
+                        const ReadProgress& progress);
+
+// The range of input's real values, for a batch's one range (--range auto-all); the report
+// holds the reader's error when there is none.
+InputReport FindInputRange(const std::string& input, unsigned readerThreads,
+                           const ReadProgress& progress, std::optional<ValueRange>& range);
+
+// "every value is V; all cells are 0", for a range whose ends are equal; else empty.
+std::string ConstantNote(const ValueRange& range);
+
+}  // namespace voxloom::cli

@@ -1,0 +1,73 @@
+#include "core/deep_df3_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <type_traits>
+
+#include "core/detail/df3_output.h"
+
+namespace voxloom {
+namespace {
+
+// Cells turned big-endian a buffer at a time, so that the output needs no second grid.
+constexpr std::size_t kCellsPerWrite = std::size_t{1} << 14;
+
+template <DepthCell Cell>
+bool WriteBigEndian(std::FILE* file, std::span<const Cell> cells) {
+  if constexpr (sizeof(Cell) == 1 || std::endian::native == std::endian::big) {
+    return std::fwrite(cells.data(), sizeof(Cell), cells.size(), file) == cells.size();
+  } else {
+    std::array<Cell, kCellsPerWrite> buffer;
+    for (std::size_t first = 0; first < cells.size(); first += kCellsPerWrite) {
+      const std::size_t count = std::min(kCellsPerWrite, cells.size() - first);
+      for (std::size_t i = 0; i < count; ++i) {
+        if constexpr (sizeof(Cell) == 2) {
+          buffer[i] = __builtin_bswap16(cells[first + i]);
+        } else {
+          buffer[i] = __builtin_bswap32(cells[first + i]);
+        }
+      }
+      if (std::fwrite(buffer.data(), sizeof(Cell), count, file) != count) return false;
+    }
+    return true;
+  }
+}
+
+bool WriteCells(std::FILE* file, const DeepVolume& volume) {
+  switch (volume.Depth()) {
+    case Df3Depth::k8: return WriteBigEndian(file, volume.Cells<std::uint8_t>());
+    case Df3Depth::k16: return WriteBigEndian(file, volume.Cells<std::uint16_t>());
+    case Df3Depth::k32: return WriteBigEndian(file, volume.Cells<std::uint32_t>());
+  }
+  return false;
+}
+
+template <class Output>
+SaveResult Write(Output output, const DeepVolume& volume) {
+  const std::optional<Df3Header> header =
+      MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim());
+  if (!header) return SizeOutOfRange(volume.XDim(), volume.YDim(), volume.ZDim());
+  const Df3Body body{static_cast<std::uint64_t>(volume.CellCount()) * BytesPerCell(volume.Depth()),
+                     [&volume](std::FILE* file) { return WriteCells(file, volume); }};
+  if constexpr (std::is_same_v<Output, std::FILE*>) {
+    return WriteDf3Stream(output, *header, body);
+  } else {
+    return WriteDf3File(output, *header, body);
+  }
+}
+
+}  // namespace
+
+SaveResult WriteDf3(const std::filesystem::path& path, const DeepVolume& volume) {
+  return Write<const std::filesystem::path&>(path, volume);
+}
+
+SaveResult WriteDf3(std::FILE* stream, const DeepVolume& volume) {
+  return Write<std::FILE*>(stream, volume);
+}
+
+}  // namespace voxloom

@@ -1,0 +1,78 @@
+#include "core/real_number.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/value_range.h"
+
+namespace voxloom {
+namespace {
+
+TEST(ParseRealNumber, TakesSignDigitsFractionAndExponent) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"0.25", 0.25},   {"-1.5e-3", -1.5e-3}, {"7", 7},         {".5", 0.5},
+      {"5.", 5},        {"+5.", 5},           {"-.5", -0.5},    {"1E3", 1000},
+      {"2e+2", 200},    {"0007.50", 7.5},     {"1e-400", 0},    {"-0", 0},
+      {"123456789012345678901234567890", 1.2345678901234568e29},
+  };
+  for (const auto& c : cases) {
+    const ParsedReal parsed = ParseRealNumber(c.text);
+    EXPECT_EQ(parsed.error, RealNumberError::kNone) << c.text;
+    EXPECT_EQ(parsed.value, c.value) << c.text;
+  }
+}
+
+TEST(ParseRealNumber, RefusesEverythingElse) {
+  for (const char* text : {"", "nan", "NaN", "-nan", "inf", "-inf", "infinity", "0x1p3", "0x10",
+                           "1e", "1e+", "e5", ".", "-", "+", ".e1", "1.2.3", "1e2.5", " 1", "1 ",
+                           "1,5", "--1", "+-1", "1f", "١"}) {
+    EXPECT_EQ(ParseRealNumber(text).error, RealNumberError::kNotANumber) << '"' << text << '"';
+  }
+  EXPECT_EQ(ParseRealNumber("1e999").error, RealNumberError::kOutOfRange);
+  EXPECT_EQ(ParseRealNumber("-1e309").error, RealNumberError::kOutOfRange);
+}
+
+TEST(RangeMapping, MapsTheEndsToZeroAndTheTopAndRoundsBetween) {
+  bool clamped = false;
+  const RangeMapping eight({0, 1.5}, Df3Depth::k8);
+  EXPECT_EQ(eight.Map(0, clamped), 0u);
+  EXPECT_EQ(eight.Map(1.5, clamped), 255u);
+  EXPECT_EQ(eight.Map(0.75, clamped), 128u);  // 127.5 rounds up
+  EXPECT_EQ(eight.Map(0.7470588, clamped), 127u);
+  const RangeMapping sixteen({-40, 60}, Df3Depth::k16);
+  EXPECT_EQ(sixteen.Map(-40, clamped), 0u);
+  EXPECT_EQ(sixteen.Map(60, clamped), 65535u);
+  EXPECT_EQ(sixteen.Map(10, clamped), 32768u);
+  const RangeMapping thirtyTwo({0, 4294967295.0}, Df3Depth::k32);
+  EXPECT_EQ(thirtyTwo.Map(4294967295.0, clamped), 4294967295u);
+  EXPECT_EQ(thirtyTwo.Map(4294967294.0, clamped), 4294967294u);
+  EXPECT_EQ(thirtyTwo.Map(123456789, clamped), 123456789u);
+  EXPECT_FALSE(clamped);
+}
+
+TEST(RangeMapping, ClampsOutsideTheRangeAndSaysSo) {
+  const RangeMapping mapping({-1, 1}, Df3Depth::k16);
+  bool clamped = false;
+  EXPECT_EQ(mapping.Map(-1.0000001, clamped), 0u);
+  EXPECT_TRUE(clamped);
+  clamped = false;
+  EXPECT_EQ(mapping.Map(1e300, clamped), 65535u);
+  EXPECT_TRUE(clamped);
+}
+
+TEST(RangeMapping, EqualEndsMapTheirValueToZero) {
+  const RangeMapping mapping({5, 5}, Df3Depth::k32);
+  bool clamped = false;
+  EXPECT_EQ(mapping.Map(5, clamped), 0u);
+  EXPECT_FALSE(clamped);
+  EXPECT_EQ(mapping.Map(6, clamped), 4294967295u);
+  EXPECT_TRUE(clamped);
+}
+
+}  // namespace
+}  // namespace voxloom
