@@ -300,9 +300,8 @@ void LongCommandsTest::SlowFifoShowsProgress() {
     QCOMPARE(message.text,
              QString("There was an error in the input file!\nCheck it's formatting."));
     QCOMPARE(ShownState(), (QStringList{"Error!", "100", "100", "100"}));
-    QVERIFY2(Label("Label2(3)")->toolTip().endsWith(
-                 QString("the file ends after 999999 of 1000000 values")),
-             qPrintable(Label("Label2(3)")->toolTip()));
+    QCOMPARE(Label("Label2(3)")->toolTip(),
+             QString("line 1000001, column 1: the file ends after 999999 of 1000000 values"));
   }
 }
 
