@@ -71,6 +71,12 @@ const DeepCase kDeepCases[] = {
      "line 2, column 1: \"1 .5\" is not a real number"},
     {"TooLarge", "2,1,1\n0,1e999", Df3Depth::k16, ValueRange{0, 1}, {0, 0}, 0,
      "line 2, column 3: \"1e999\" is too large for a real number"},
+    {"LongestRealField", "1,1,1\n0." + std::string(998, '5'), Df3Depth::k16, ValueRange{0, 1},
+     {36408}, 0, ""},
+    {"RealFieldTooLong", "2,1,1\n1,0." + std::string(999, '5'), Df3Depth::k16, ValueRange{0, 1},
+     {65535, 0}, 0,
+     "line 2, column 3: \"0.555555555555555555...\" is longer than the 1000 bytes a real number "
+     "may take"},
     {"EmptyField", "2,1,1\n0.5,,1", Df3Depth::k16, ValueRange{0, 1}, {32768, 0}, 0,
      "line 2, column 5: an empty field before this comma"},
     {"TooFewValues", "3,1,1\n0.5,1", Df3Depth::k32, ValueRange{0, 1}, {2147483648u, 4294967295u, 0},
@@ -134,6 +140,24 @@ TEST(DeepRead, KeepsARealFieldThatStraddlesTwoReadBuffers) {
   ASSERT_TRUE(mapped.load.ok) << mapped.load.Describe();
   for (std::size_t i = 0; i < count; ++i) {
     ASSERT_EQ(volume.CellValue(i), i % 2 == 0 ? 0u : 65535u) << i;
+  }
+}
+
+TEST(DeepRead, RefusesATooLongRealFieldAlsoWhenItStraddlesTwoReadBuffers) {
+  const test::TemporaryFolder folder;
+  // Blank lines up to 500 bytes before the first megabyte ends, then a field of 1001 bytes.
+  const std::size_t blankLines = (std::size_t{1} << 20) - 500 - 8;
+  const std::string text = "2,1,1\n" + std::string(blankLines, '\n') + "1,0." +
+                           std::string(999, '5') + ",1";
+  for (const auto& settings :
+       {ParallelReadSettings::OneThread(), ParallelReadSettings::Split(4096, 3)}) {
+    DeepVolume volume(Df3Depth::k16);
+    const MappedLoadResult mapped =
+        ReadVoxelText(folder.Write("in.txt", text), volume, ValueRange{0, 1}, settings);
+    EXPECT_EQ(mapped.load.Describe(),
+              "line " + std::to_string(blankLines + 2) +
+                  ", column 3: \"0.555555555555555555...\" is longer than the 1000 bytes a real "
+                  "number may take");
   }
 }
 

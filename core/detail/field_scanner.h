@@ -22,7 +22,13 @@ enum class FieldError : std::uint8_t {
   kOutOfRange,      // a whole number outside the signed 32-bit range
   kNotRealNumber,   // neither sign, digits, fraction nor exponent (NaN, infinities, hex, text)
   kRealOutOfRange,  // a real number too large for a double
+  kRealTooLong,     // a real field longer than any number needs (kMaxRealFieldLength)
 };
+
+// The most bytes a real field may take: a double needs 17 significant digits, and this leaves
+// room for any padding of zeros a program may write, while a field of endless digits never costs
+// more memory than this.
+inline constexpr std::size_t kMaxRealFieldLength = 1000;
 
 // What a field is read as: a signed 32-bit whole number, or a real number.
 template <class Field>
@@ -78,9 +84,6 @@ class BasicFieldScanner {
 
   // Magnitudes are saturated here, far enough above 2^31 to tell overflow apart.
   static constexpr std::uint64_t kSaturated = std::uint64_t{1} << 33;
-  // Longer real fields are refused, whether or not they straddle buffers, so that a field
-  // of endless digits never costs more memory than this.
-  static constexpr std::size_t kMaxRealLength = 1000;
 
   static bool IsDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
   static bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
@@ -150,11 +153,13 @@ bool BasicFieldScanner<Field>::CompleteReal(const char* fieldEnd) {
       KeepRealPart(fieldEnd);
       text = real_.pending;
     }
-    const bool tooLong = real_.tooLong || text.size() > kMaxRealLength;
-    const ParsedReal parsed = tooLong ? ParsedReal{0, RealNumberError::kNotANumber}
-                                      : ParseRealNumber(text);
+    // Refused whether or not the field straddles buffers, so that both reads agree.
+    const bool tooLong = real_.tooLong || text.size() > kMaxRealFieldLength;
+    // Parsed before the kept text, which text may view, is let go.
+    const ParsedReal parsed = tooLong ? ParsedReal{} : ParseRealNumber(text);
     real_.pending.clear();
     real_.tooLong = false;
+    if (tooLong) return Refuse(FieldError::kRealTooLong, fieldOffset_);
     real_.value = parsed.value;
     switch (parsed.error) {
       case RealNumberError::kNone: return true;
@@ -170,7 +175,7 @@ template <ScannedField Field>
 void BasicFieldScanner<Field>::KeepRealPart(const char* end) {
   if constexpr (kReal) {
     const auto size = static_cast<std::size_t>(end - real_.fieldBegin);
-    if (real_.pending.size() + size > kMaxRealLength) {
+    if (real_.pending.size() + size > kMaxRealFieldLength) {
       real_.tooLong = true;
     } else {
       real_.pending.append(real_.fieldBegin, size);

@@ -113,6 +113,10 @@ void ExplainStop(const ScanStop& stop, FieldStream& stream, const std::string& s
     case FieldError::kRealOutOfRange:
       result.reason = Quoted(stream.ExcerptAt(offset)) + " is too large for a real number";
       break;
+    case FieldError::kRealTooLong:
+      result.reason = Quoted(stream.ExcerptAt(offset)) + " is longer than the " +
+                      std::to_string(kMaxRealFieldLength) + " bytes a real number may take";
+      break;
   }
   Place(stream.PlaceOf(offset), result);
 }
