@@ -159,7 +159,7 @@ int RunEndingChild(int argc, char** argv) {
   ModalDriver driver;
   if (how.contains("save")) {
     driver.Expect("save dialog", TypeFileName(fifo));
-    driver.Expect("progress dialog", end);
+    driver.Expect(ModalDriver::kProgressDialog, end);
     QTimer::singleShot(0, &form, [&form] {
       QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::Key_S));
     });
@@ -168,7 +168,7 @@ int RunEndingChild(int argc, char** argv) {
     if (how.contains("before")) {
       QTimer::singleShot(200, &form, [&form, end] { end(&form); });
     } else {
-      driver.Expect("progress dialog", end);
+      driver.Expect(ModalDriver::kProgressDialog, end);
     }
   }
   return QApplication::exec();
@@ -236,7 +236,7 @@ void LongCommandsTest::SlowFifoShowsProgress() {
 
   ProgressSeen seen;
   PaintCounter painted(Label("Label2(3)"));
-  driver().Expect("progress dialog", [&](QWidget* modal) {
+  driver().Expect(ModalDriver::kProgressDialog, [&](QWidget* modal) {
     const QPointer<QWidget> dialog(modal);
     const QPointer<QLabel> count(modal->findChild<QLabel*>("bytesDone"));
     seen.shown = true;
@@ -326,7 +326,7 @@ void LongCommandsTest::NoOtherCommandDuringALoad() {
     dropsTaken << DragAndDrop(&form(), *drop).dropAccepted;
   };
   QTimer::singleShot(100, this, tryEveryCommand);
-  driver().Expect("progress dialog", [&](QWidget* modal) {
+  driver().Expect(ModalDriver::kProgressDialog, [&](QWidget* modal) {
     const QPointer<QWidget> dialog(modal);
     tryEveryCommand();
     (void)QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 30000);
@@ -355,7 +355,7 @@ void LongCommandsTest::DropQueuedBehindALoadComesTooLate() {
   // turn comes.
   QVERIFY(DragAndDrop(&form(), first).dropAccepted);
   QVERIFY(DragAndDrop(&form(), second).dropAccepted);
-  driver().Expect("progress dialog", [](QWidget* modal) {
+  driver().Expect(ModalDriver::kProgressDialog, [](QWidget* modal) {
     const QPointer<QWidget> dialog(modal);
     (void)QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 30000);
   });

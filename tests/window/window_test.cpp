@@ -19,6 +19,7 @@
 
 #include "tests/support/example_volume.h"
 #include "window/application_font.h"
+#include "window/progress_dialog.h"
 
 namespace voxloom::test {
 
@@ -80,6 +81,10 @@ QStringList ModalDriver::Problems() const {
 void ModalDriver::Poll() {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal == nullptr || !modal->isVisible()) return;
+  if (qobject_cast<ProgressDialog*>(modal) != nullptr &&
+      (expected_.empty() || expected_.front().first != kProgressDialog)) {
+    return;
+  }
   // An answer may run a nested event loop; this poll must not start again inside it.
   poller_.stop();
   if (expected_.empty()) {

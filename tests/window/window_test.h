@@ -23,10 +23,14 @@ namespace voxloom::test {
 // Answers the modal dialogs and message boxes a command opens, in the order the test
 // expects them. Commands block in exec(), so a timer polls for the active modal widget and
 // hands it to the next expected answer. A modal that nothing expects, or one an answer left
-// open, is recorded and closed, so a test never hangs on it.
+// open, is recorded and closed, so a test never hangs on it. A command's progress dialog
+// shows or not depending on how fast the machine runs the command, so it is answered only when
+// the next expectation is kProgressDialog and is otherwise passed by.
 class ModalDriver : public QObject {
  public:
   using Answer = std::function<void(QWidget* modal)>;
+  // The name that expects a progress dialog.
+  static inline const QString kProgressDialog = QStringLiteral("progress dialog");
 
   ModalDriver();
 
