@@ -20,6 +20,7 @@
 #include "cli/output_naming.h"
 #include "cli/range_option.h"
 #include "cli/read_input.h"
+#include "cli/save_output.h"
 #include "cli/usage.h"
 #include "core/df3_writer.h"
 #include "core/voxel_volume.h"
@@ -58,15 +59,7 @@ InputReport ConvertOne(const ConvertOptions& options, const std::optional<DeepMa
     report.failed = true;
     return report;
   }
-  const SaveResult saved = [&] {
-    if (output.ToStandardOutput()) return WriteDf3(stdout, volume);
-    const WriteUnderWay underWay;
-    return WriteDf3(output.path, volume);
-  }();
-  if (!saved.ok) {
-    report.errors = SaveFailureMessage(input, saved);
-    report.failed = true;
-  }
+  SaveOutput(input, output, volume, report);
   return report;
 }
 

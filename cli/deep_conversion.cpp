@@ -5,6 +5,7 @@
 #include "cli/diagnostics.h"
 #include "cli/range_option.h"
 #include "cli/read_input.h"
+#include "cli/save_output.h"
 #include "core/deep_df3_writer.h"
 #include "core/deep_text_reader.h"
 
@@ -84,12 +85,7 @@ InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
     report.failed = true;
     return report;
   }
-  const SaveResult saved =
-      output.ToStandardOutput() ? WriteDf3(stdout, volume) : WriteDf3(output.path, volume);
-  if (!saved.ok) {
-    report.errors = SaveFailureMessage(input, saved);
-    report.failed = true;
-  }
+  SaveOutput(input, output, volume, report);
   return report;
 }
 

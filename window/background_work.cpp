@@ -77,7 +77,21 @@ class InputRefusal : public QObject {
   QAction* quit_;
 };
 
+// Only the window's thread runs commands.
+int runningCount = 0;
+
+// Counts a RunInBackground for as long as it runs.
+class Running {
+ public:
+  Running() { ++runningCount; }
+  ~Running() { --runningCount; }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+};
+
 }  // namespace
+
+bool BackgroundWorkRunning() { return runningCount > 0; }
 
 bool RunInBackground(QWidget* window, QAction* quit, VoxelVolume& volume, VolumeWork work,
                      const ProgressShown& shown) {
@@ -98,6 +112,7 @@ bool RunInBackground(QWidget* window, QAction* quit, VoxelVolume& volume, Volume
     run();
   }
 
+  const Running running;
   const WaitCursor wait;
   const InputRefusal refusal(window, quit);
   std::unique_ptr<ProgressDialog> dialog;

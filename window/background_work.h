@@ -28,4 +28,8 @@ using VolumeWork = std::function<void(VoxelVolume& volume, const ReadProgress& p
 bool RunInBackground(QWidget* window, QAction* quit, VoxelVolume& volume, VolumeWork work,
                      const ProgressShown& shown);
 
+// Whether a RunInBackground is under way, so that nothing queued before it began starts a second
+// command inside its event loop.
+bool BackgroundWorkRunning();
+
 }  // namespace voxloom

@@ -273,8 +273,13 @@ void Form1::dropEvent(QDropEvent* event) {
     return;
   }
   event->acceptProposedAction();
-  // The load may show a message box; the drag's source is told of the drop first.
-  QTimer::singleShot(0, this, [this, path] { LoadChosenFile(path); });
+  // The load may show a message box; the drag's source is told of the drop first. Should a
+  // command have started in between, the drop comes too late, as it would a moment later.
+  QTimer::singleShot(0, this, [this, path] {
+    if (QApplication::activeModalWidget() == nullptr && !BackgroundWorkRunning()) {
+      LoadChosenFile(path);
+    }
+  });
 }
 
 }  // namespace voxloom

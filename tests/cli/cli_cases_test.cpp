@@ -94,6 +94,13 @@ LargeSample MakeLargeSample() {
 }
 const LargeSample kLarge = MakeLargeSample();
 
+// The large sample's df3 at 16 bits: the same header, each cell after a zero byte.
+std::string LargeAtSixteenBits() {
+  std::string file = kLarge.df3.substr(0, 6);
+  for (std::size_t i = 6; i < kLarge.df3.size(); ++i) file.append({'\0', kLarge.df3[i]});
+  return file;
+}
+
 // A usage error's three lines: the message, the short usage and the pointer to --help.
 std::vector<std::string> Usage(const std::string& message,
                                const std::string& command = "voxloom-cli convert",
@@ -493,6 +500,13 @@ const CliCase kCases[] = {
      {{"nan.txt", "2,1,1\n1,nan\n"}, {"hex.txt", "2,1,1\n0x1p3,1\n"},
       {"exp.txt", "2,1,1\n1,\n  2e  ,1\n"}, {"big.txt", "2,1,1\n0,1e999\n"},
       {"size.txt", "2.0,1,1\n1,2\n"}, {"inf.txt", "2,1,1\n-inf,1\n"}}},
+    {"LargeInputAt16BitsByThreads", {{"big.txt", kLarge.text}},
+     "$CLI convert -j 4 --depth 16 big.txt", 0, {},
+     {{"big.txt", kLarge.text}, {"big.df3", LargeAtSixteenBits()}}},
+    {"FixedRangeFromStandardInput", {{"reals.txt", kReals}},
+     "cat reals.txt | $CLI convert --range 0:1.5 - -o - | cat > piped.df3", 0,
+     {"voxloom-cli: -: 2 cells clamped into 0:1.5"},
+     {{"reals.txt", kReals}, {"piped.df3", Bytes({0, 5, 0, 1, 0, 1, 0, 0, 128, 255, 255})}}},
     {"RealsNeedARange", {{"sim.txt", kSim}}, "$CLI convert --depth 16 sim.txt", 1,
      {"voxloom-cli: sim.txt:2:1: \"-1.5\" is not a whole number"}, {{"sim.txt", kSim}}},
     {"RangeWithMinNotBelowMax", {{"sim.txt", kSim}}, "$CLI convert --range 5:5 sim.txt", 2,

@@ -98,5 +98,26 @@ TEST(CliSignalled, WhileWritingLeavesAWholeFileAndNoTemporary) {
   EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 128 + SIGTERM);
 }
 
+// The bash completion offers the subcommands first, then each one's own options, and file
+// names for -o and the inputs.
+TEST(CliCompletion, OffersSubcommandsOptionsAndFiles) {
+  const std::filesystem::path library = "/usr/share/bash-completion/bash_completion";
+  if (!std::filesystem::exists(library)) GTEST_SKIP() << "needs bash-completion, for " << library;
+  const TemporaryFolder folder;
+  folder.Write("cloud.txt", "1,1,1\n0\n");
+  const CliRun run = RunInFolder(
+      "source " + library.string() + " && source " VOXLOOM_COMPLETION " && "
+      "complete_words() { COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); COMPREPLY=(); "
+      "COMP_LINE=\"$*\"; COMP_POINT=${#COMP_LINE}; "
+      "_voxloom_cli; echo \"${COMPREPLY[*]}\"; }; "
+      "complete_words voxloom-cli ''; complete_words voxloom-cli check --; "
+      "complete_words voxloom-cli convert --n; complete_words voxloom-cli convert -o cl",
+      folder.Path());
+  EXPECT_EQ(run.standardOutput,
+            "convert check inspect preview scene --help --version\n"
+            "--jobs --quiet --progress --help\n--no-clobber\n"
+            "cloud.txt\n");
+}
+
 }  // namespace
 }  // namespace voxloom::test

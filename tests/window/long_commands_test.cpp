@@ -213,6 +213,7 @@ class LongCommandsTest : public WindowTest {
   void SlowFifoShowsProgress_data();
   void SlowFifoShowsProgress();
   void NoOtherCommandDuringALoad();
+  void DropQueuedBehindALoadComesTooLate();
   void ProgressOfAKnownTotal();
   void EndsAtOnceDuringCommandThatNeverEnds_data();
   void EndsAtOnceDuringCommandThatNeverEnds();
@@ -299,9 +300,8 @@ void LongCommandsTest::SlowFifoShowsProgress() {
     QCOMPARE(message.text,
              QString("There was an error in the input file!\nCheck it's formatting."));
     QCOMPARE(ShownState(), (QStringList{"Error!", "100", "100", "100"}));
-    QVERIFY2(Label("Label2(3)")->toolTip().endsWith(
-                 QString("the file ends after 999999 of 1000000 values")),
-             qPrintable(Label("Label2(3)")->toolTip()));
+    QCOMPARE(Label("Label2(3)")->toolTip(),
+             QString("line 1000001, column 1: the file ends after 999999 of 1000000 values"));
   }
 }
 
@@ -338,6 +338,33 @@ void LongCommandsTest::NoOtherCommandDuringALoad() {
   QCOMPARE(dropsTaken, (QList<bool>{false, false}));
   QCOMPARE(ShownState(), (QStringList{"cloud.txt", "100", "100", "100"}));
   QVERIFY(Button("Command1(1)")->isEnabled());
+}
+
+void LongCommandsTest::DropQueuedBehindALoadComesTooLate() {
+  const QString path = ScratchPath("cloud.txt");
+  QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+  const QString other = ScratchPath("other.txt");
+  WriteBytes(other, ExampleText());
+  const SlowFifoWriter writer(path, LargeText(true), 10, 75ms);
+  QMimeData first;
+  first.setUrls({QUrl::fromLocalFile(path)});
+  QMimeData second;
+  second.setUrls({QUrl::fromLocalFile(other)});
+
+  // Both are taken before either load starts; the first load is under way when the second's
+  // turn comes.
+  QVERIFY(DragAndDrop(&form(), first).dropAccepted);
+  QVERIFY(DragAndDrop(&form(), second).dropAccepted);
+  driver().Expect("progress dialog", [](QWidget* modal) {
+    const QPointer<QWidget> dialog(modal);
+    (void)QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 30000);
+  });
+  QTRY_VERIFY_WITH_TIMEOUT(driver().Finished(), 30000);
+  QTest::qWait(100);
+
+  QCOMPARE(ShownState(), (QStringList{"cloud.txt", "100", "100", "100"}));
+  SaveThroughShortcut(ScratchPath("cloud.df3"));
+  QCOMPARE(ReadBytes(ScratchPath("cloud.df3")).size(), 6 + 1000000);
 }
 
 void LongCommandsTest::ProgressOfAKnownTotal() {
