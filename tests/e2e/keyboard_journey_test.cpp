@@ -189,6 +189,14 @@ class KeyboardJourney : public ::testing::Test {
   std::string mainWindow_;
 };
 
+// The df3 saved after a load of the example one value short: its last cell stayed 0.
+void ExpectShortExampleSaved(const std::filesystem::path& output) {
+  std::vector<unsigned char> expected = kExampleDf3;
+  expected.back() = 0;
+  const std::string saved = ReadText(output);
+  EXPECT_EQ(std::vector<unsigned char>(saved.begin(), saved.end()), expected);
+}
+
 TEST_F(KeyboardJourney, LoadsSavesAndQuits) {
   const std::filesystem::path input = Write("cloud.txt", kExampleText);
   const std::filesystem::path output = scratch_.Path() / "cloud.df3";
@@ -230,10 +238,7 @@ TEST_F(KeyboardJourney, StartsWithABrokenFileGivenAndSaysSo) {
   ASSERT_NO_FATAL_FAILURE(AcknowledgeMessage("File Saved! expected"));
   QuitProgram();
 
-  std::vector<unsigned char> expected = kExampleDf3;
-  expected.back() = 0;
-  const std::string saved = ReadText(output);
-  EXPECT_EQ(std::vector<unsigned char>(saved.begin(), saved.end()), expected);
+  ExpectShortExampleSaved(output);
 }
 
 TEST_F(KeyboardJourney, ReportsABrokenFileThenSavesWhatWasRead) {
@@ -256,10 +261,7 @@ TEST_F(KeyboardJourney, ReportsABrokenFileThenSavesWhatWasRead) {
   ASSERT_NO_FATAL_FAILURE(AcknowledgeMessage("File Saved! expected"));
   QuitProgram();
 
-  std::vector<unsigned char> expected = kExampleDf3;
-  expected.back() = 0;
-  const std::string saved = ReadText(output);
-  EXPECT_EQ(std::vector<unsigned char>(saved.begin(), saved.end()), expected);
+  ExpectShortExampleSaved(output);
   ExpectPovrayAccepts(output);
 }
 
