@@ -1,7 +1,9 @@
 #include "core/detail/file_room.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/vfs.h>
 
 #include <cerrno>
 
@@ -19,6 +21,12 @@ int ReserveRoom(int fd, std::uint64_t size, bool grow) noexcept {
   if (fallocate(fd, grow ? 0 : FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return 0;
   const int error = errno;
   return error == ENOSPC || error == EDQUOT || error == EFBIG ? error : 0;
+}
+
+bool ReservingPaysOff(int fd) noexcept {
+  struct statfs system {};
+  // Where the file system cannot be told, reserving is the safe side.
+  return fstatfs(fd, &system) != 0 || system.f_type != TMPFS_MAGIC;
 }
 
 }  // namespace voxloom

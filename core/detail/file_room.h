@@ -15,4 +15,9 @@ int CheckFileSizeLimit(std::uint64_t size) noexcept;
 // returned.
 int ReserveRoom(int fd, std::uint64_t size, bool grow) noexcept;
 
+// Whether reserving room for a new file on fd's file system is worth its cost. Not on a tmpfs:
+// there a reservation allocates and zeroes every page, which the write then copies over, and a
+// file in memory has no layout to gain; its full disk shows during the write instead.
+bool ReservingPaysOff(int fd) noexcept;
+
 }  // namespace voxloom

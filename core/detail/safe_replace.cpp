@@ -68,8 +68,10 @@ SaveResult Replace(const SaveFolder& folder, const SaveTarget& target, const std
   }
 
   // A named temporary is not reserved: a save killed part-way would leave all of it behind.
-  if (const int error = temporary.IsNamed() ? 0 : ReserveRoom(temporary.Fd(), size, true);
-      error != 0) {
+  // Nor one where reserving costs more than it gives: no old byte is at stake here, so a full
+  // disk found during the write fails the save just as well.
+  const bool reserve = !temporary.IsNamed() && ReservingPaysOff(temporary.Fd());
+  if (const int error = reserve ? ReserveRoom(temporary.Fd(), size, true) : 0; error != 0) {
     return CannotWrite(shown, error);
   }
   if (const int error = WriteContentsTo(temporary.Fd(), write); error != 0) {
