@@ -48,18 +48,7 @@ InputReport ConvertOne(const ConvertOptions& options, const std::optional<DeepMa
   }
   VoxelVolume volume;
   const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress));
-  if (!loaded.ok) {
-    report.errors = LoadFailureMessage(input, loaded);
-    report.failed = true;
-    return report;
-  }
-  if (const std::string failure = TransformVolume(options.transforms, volume);
-      !failure.empty()) {
-    report.errors = FileMessage(input, failure);
-    report.failed = true;
-    return report;
-  }
-  SaveOutput(input, output, volume, report);
+  FinishConversion(input, loaded, options.transforms, volume, output, report);
   return report;
 }
 

@@ -75,17 +75,7 @@ InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
   } else {
     loaded = ReadVoxelText(InputPath(input), volume, settings);
   }
-  if (!loaded.ok) {
-    report.errors = LoadFailureMessage(input, loaded);
-    report.failed = true;
-    return report;
-  }
-  if (const std::string failure = TransformVolume(transforms, volume); !failure.empty()) {
-    report.errors = FileMessage(input, failure);
-    report.failed = true;
-    return report;
-  }
-  SaveOutput(input, output, volume, report);
+  FinishConversion(input, loaded, transforms, volume, output, report);
   return report;
 }
 

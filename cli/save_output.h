@@ -7,7 +7,9 @@
 #include "cli/diagnostics.h"
 #include "cli/interruption.h"
 #include "cli/output_naming.h"
+#include "cli/transform_volume.h"
 #include "core/df3_writer.h"
+#include "core/voxel_text_reader.h"
 
 namespace voxloom::cli {
 
@@ -25,6 +27,26 @@ void SaveOutput(const std::string& input, const OutputTarget& output, const Volu
     report.errors = SaveFailureMessage(input, saved);
     report.failed = true;
   }
+}
+
+// Ends the conversion of input once it has been read into volume, for either kind of volume:
+// a failed read or transform goes into report and nothing is written; otherwise the volume is
+// shaped as transforms say and saved to output.
+template <class Volume>
+void FinishConversion(const std::string& input, const LoadResult& loaded,
+                      const VolumeTransforms& transforms, Volume& volume,
+                      const OutputTarget& output, InputReport& report) {
+  if (!loaded.ok) {
+    report.errors = LoadFailureMessage(input, loaded);
+    report.failed = true;
+    return;
+  }
+  if (const std::string failure = TransformVolume(transforms, volume); !failure.empty()) {
+    report.errors = FileMessage(input, failure);
+    report.failed = true;
+    return;
+  }
+  SaveOutput(input, output, volume, report);
 }
 
 }  // namespace voxloom::cli
