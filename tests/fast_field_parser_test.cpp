@@ -36,9 +36,14 @@ Parsed<Codec> ScanFields(const std::string& text, bool endsText) {
 template <class Codec>
 Parsed<Codec> ParseFields(const std::string& text, bool endsText, ByteClassifier classifier) {
   std::string padded = text + std::string(kParsePadding, '7');
-  std::vector<typename Codec::Value> cells(text.size() / 2 + 1);
+  // The cells past those written must keep what they held.
+  constexpr typename Codec::Value kUntouched = 77;
+  std::vector<typename Codec::Value> cells(text.size() / 2 + 1 + kParseSlack, kUntouched);
   const ParsedRun run = ParseCellValues<Codec>(padded.data(), padded.data() + text.size(),
                                                endsText, cells.data(), classifier);
+  for (std::size_t i = run.values; i < cells.size(); ++i) {
+    EXPECT_EQ(cells[i], kUntouched) << "cell " << i << " past the " << run.values << " written";
+  }
   cells.resize(run.values);
   return {cells, run.whole};
 }
@@ -49,7 +54,7 @@ std::string RandomFields(std::mt19937& random) {
       "-7",  "+12", "0007", "12345", "9999999", "2147483647", "-2147483649", "1.5", "x", "",
       "-",   " 4",  "4 ",   "1 2",   "+ 4",     "7x",         "\x01",
       "00000000000000000000042",
-      "70000", "0.25", "-1.5e-3", ".5", "5.", "1e999", "nan", "inf", "0x1p3", "1e", "1.2.3"};
+      "70000", "256", "299", "300", "999", "1000", "0255", "000", "0.25", "-1.5e-3", ".5", "5.", "1e999", "nan", "inf", "0x1p3", "1e", "1.2.3"};
   static const char* const kSeparators[] = {
       ",", "\n", "\r\n", "\r", ",\n", "\n\n", " ,",
       "                                                                      ,"};

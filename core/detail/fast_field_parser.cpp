@@ -10,6 +10,8 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+
+#include "core/detail/byte_field_blocks.h"
 #define VOXLOOM_HAS_AVX2_CLASSIFIER 1
 #endif
 
@@ -102,13 +104,27 @@ template <class Codec, BlockMasks (*Classify)(const char*) noexcept>
   return fieldStart;
 }
 
+// Parses whole blocks from p on with ParseBlock, until one turns out unusual or fewer than a
+// block's bytes are left. Returns where FieldScanner takes over.
+template <class Codec, BlockMasks (*Classify)(const char*) noexcept>
+[[gnu::always_inline]] inline const char* ParseBlocks(const char* p, const char* end,
+                                                      typename Codec::Value*& out) noexcept {
+  while (end - p >= kBlock) {
+    bool unusual = false;
+    p += ParseBlock<Codec, Classify>(p, out, unusual);
+    if (unusual) break;
+  }
+  return p;
+}
+
 // Fields FieldScanner takes in one go once a block turned out unusual: one for whole numbers,
 // which are mostly bare digits, so that the block parser takes over again at once; a run for
 // real numbers, whose fractions make nearly every block unusual.
 template <class Codec>
 inline constexpr std::size_t kScannerRun = std::is_same_v<typename Codec::Field, double> ? 32 : 1;
 
-template <class Codec, BlockMasks (*Classify)(const char*) noexcept>
+// Blocks is the block parser, of ParseBlocks' form.
+template <class Codec, auto Blocks>
 [[gnu::always_inline]] inline ParsedRun ParseFields(const char* begin, const char* end,
                                                     bool endsText,
                                                     typename Codec::Value* out) noexcept {
@@ -116,11 +132,8 @@ template <class Codec, BlockMasks (*Classify)(const char*) noexcept>
   auto written = [&] { return static_cast<std::size_t>(out - first); };
   const char* p = begin;
   while (p < end) {
-    if (end - p >= kBlock) {
-      bool unusual = false;
-      p += ParseBlock<Codec, Classify>(p, out, unusual);
-      if (!unusual) continue;
-    }
+    p = Blocks(p, end, out);
+    if (p == end) break;
     ScannerFor<Codec> scanner;
     std::size_t taken = 0;
     auto sink = [&](typename Codec::Field value, std::uint64_t) {
@@ -147,14 +160,18 @@ template <class Codec, BlockMasks (*Classify)(const char*) noexcept>
 template <class Codec>
 ParsedRun ParsePortable(const char* begin, const char* end, bool endsText,
                         typename Codec::Value* out) noexcept {
-  return ParseFields<Codec, ClassifyPortable>(begin, end, endsText, out);
+  return ParseFields<Codec, ParseBlocks<Codec, ClassifyPortable>>(begin, end, endsText, out);
 }
 
 #ifdef VOXLOOM_HAS_AVX2_CLASSIFIER
 template <class Codec>
 [[gnu::target("avx2")]] ParsedRun ParseAvx2(const char* begin, const char* end, bool endsText,
                                             typename Codec::Value* out) noexcept {
-  return ParseFields<Codec, ClassifyAvx2>(begin, end, endsText, out);
+  if constexpr (std::is_same_v<Codec, WholeCells<std::uint8_t>>) {
+    return ParseFields<Codec, byte_field_blocks::ParseByteBlocks>(begin, end, endsText, out);
+  } else {
+    return ParseFields<Codec, ParseBlocks<Codec, ClassifyAvx2>>(begin, end, endsText, out);
+  }
 }
 #endif
 

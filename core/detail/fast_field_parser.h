@@ -10,6 +10,9 @@ namespace voxloom {
 // Bytes past the end of a text that ParseCellValues may read (never use).
 inline constexpr std::size_t kParsePadding = 8;
 
+// Values past the ones it writes that ParseCellValues may read and write back unchanged.
+inline constexpr std::size_t kParseSlack = 8;
+
 // How ParseCellValues finds the separators and digits of 64 bytes at a time: with portable
 // 64-bit word arithmetic, or with the processor's AVX2 vector instructions.
 enum class ByteClassifier : std::uint8_t { kPortable, kAvx2 };
@@ -31,9 +34,14 @@ struct ParsedRun {
 // The separators of 64 bytes at a time are found first, so that fields of one to four bare
 // digits are cut and converted without a branch on their length or a wait on the field before;
 // anything else (a sign, blanks, an empty or a long field, text, the last 64 bytes) goes
-// through FieldScanner one field at a time. out needs room for (end - begin) / 2 + 1 values,
-// and kParsePadding bytes after end must be readable. The classifier must be one the
-// processor supports; it changes only the speed.
+// through FieldScanner one field at a time. With AVX2, 8-bit cells take a faster block parser
+// still, whose blocks follow each other at fixed places and whose values are all worked out
+// at once.
+//
+// out needs room for (end - begin) / 2 + 1 + kParseSlack values; the kParseSlack past the
+// last value written are read and written back as they were, so no other thread may write
+// them during the call. kParsePadding bytes after end must be readable. The classifier must
+// be one the processor supports; it changes only the speed.
 template <class Codec>
 ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText,
                           typename Codec::Value* out, ByteClassifier classifier);

@@ -125,7 +125,9 @@ class ChunkedRead {
   std::size_t TextBufferSize() const noexcept {
     return chunkSize_ + cutSearch_ + 1 + kParsePadding;
   }
-  std::size_t ValueBufferSize() const noexcept { return (chunkSize_ + cutSearch_) / 2 + 1; }
+  // The most fields a chunk's text can hold, and the room its parse needs.
+  std::size_t MostValuesPerChunk() const noexcept { return (chunkSize_ + cutSearch_) / 2 + 1; }
+  std::size_t ValueBufferSize() const noexcept { return MostValuesPerChunk() + kParseSlack; }
   std::size_t ValueBuffersPerThread() const noexcept {
     const std::size_t room = kThreadMemory - std::min(kThreadMemory, TextBufferSize());
     return std::clamp<std::size_t>(room / (ValueBufferSize() * sizeof(Value)), 1,
@@ -135,7 +137,8 @@ class ChunkedRead {
   // The most chunks ever read at once: as many as it takes, at their densest, to hold every
   // cell (see IsNeeded), and no more than there are.
   std::size_t ChunksNeededAtMost() const noexcept {
-    return std::min(chunkCount_, (sink_.Size() + ValueBufferSize() - 1) / ValueBufferSize());
+    return std::min(chunkCount_,
+                    (sink_.Size() + MostValuesPerChunk() - 1) / MostValuesPerChunk());
   }
 
   // One slot per chunk; false when they cannot be allocated.
@@ -161,7 +164,9 @@ class ChunkedRead {
         continue;
       }
       // With every chunk before it counted, its first cell is known and, when the sink holds
-      // the values as they are parsed, can be parsed into.
+      // the values as they are parsed, can be parsed into. The cells the parse reads and
+      // writes back past its values belong to chunks not yet counted, which no thread
+      // stores before this one is.
       const std::size_t firstCell = cellsStored_.load();
       Value* const inPlace = counted == chunk && sink_.Size() - firstCell >= ValueBufferSize()
                                  ? sink_.ValuesAt(firstCell)
@@ -205,7 +210,7 @@ class ChunkedRead {
   bool IsNeeded(std::size_t chunk, std::size_t counted) const noexcept {
     const std::size_t stored = cellsStored_.load();
     const std::size_t pending = chunk - std::min(chunk, counted);
-    return pending * ValueBufferSize() < sink_.Size() - stored;
+    return pending * MostValuesPerChunk() < sink_.Size() - stored;
   }
 
   std::uint64_t NominalStart(std::size_t chunk) const noexcept {
