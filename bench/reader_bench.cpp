@@ -14,12 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "bench/bench_volumes.h"
 #include "core/df3_writer.h"
@@ -48,7 +50,17 @@ struct Sample {
   fs::path df3;        // in memory where there is a tmpfs, see OutputFolder
   fs::path df3OnDisk;  // beside the text
   std::int64_t textBytes = 0;
-  double baselineBytesPerSecond = 0;  // set once the baseline has run on this volume
+  // Every run of the baseline on this volume so far, in bytes per second. Its runs on this
+  // machine differ by half from one to the next, so the ratios are to their median.
+  std::vector<double> baselineRuns;
+
+  double BaselineBytesPerSecond() const {
+    if (baselineRuns.empty()) return 0;
+    std::vector<double> runs = baselineRuns;
+    const auto middle = runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2);
+    std::nth_element(runs.begin(), middle, runs.end());
+    return *middle;
+  }
 };
 
 // Where the df3 files go: a save syncs its file to the disk, which on a virtual disk takes
@@ -138,8 +150,8 @@ void LoadAndSave(benchmark::State& state) {
   }
   const Usage after = Usage::Now();
   const double bytesPerSecond = ReportThroughput(state, sample, seconds);
-  if (sample.baselineBytesPerSecond > 0) {
-    state.counters["x_naive"] = bytesPerSecond / sample.baselineBytesPerSecond;
+  if (const double baseline = sample.BaselineBytesPerSecond(); baseline > 0) {
+    state.counters["x_naive"] = bytesPerSecond / baseline;
   }
   const auto perIteration = [&](double total) {
     return benchmark::Counter(total, benchmark::Counter::kAvgIterations);
@@ -176,7 +188,7 @@ void NaiveBaseline(benchmark::State& state) {
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  sample.baselineBytesPerSecond = ReportThroughput(state, sample, seconds);
+  sample.baselineRuns.push_back(ReportThroughput(state, sample, seconds));
 }
 
 // A whole process that loads the text and saves it: what a user waits for on a small file.
