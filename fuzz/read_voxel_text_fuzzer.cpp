@@ -3,7 +3,8 @@
 // between the two; then saves what was loaded, so the writer sees every input too, failed loads
 // included: sizes left over a grid that was never resized to them, zero sizes beside huge ones.
 // The same is done for the reading of real values through a range into deeper cells, and for
-// the finding of their range.
+// the finding of their range. The bytes are also handed straight to the block parsers of 8-bit
+// cells, which must give what the field scanner gives, field by field.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "core/df3_writer.h"
 #include "core/voxel_text_reader.h"
 #include "fuzz/fuzz_input.h"
+#include "tests/support/field_parse_comparison.h"
 #include "tests/support/read_outcome.h"
 
 namespace {
@@ -122,6 +124,24 @@ void CompareRealReads(const std::uint8_t* data, std::size_t size,
   if (mapped.load.ok) voxloom::WriteDf3("/dev/null", volume);
 }
 
+// The block parsers against the field scanner on the bytes as one text, ended or cut after a
+// separator as a chunk is (the text must then end with one).
+void CompareBlockParsers(const std::uint8_t* data, std::size_t size) {
+  using Cells = voxloom::WholeCells<std::uint8_t>;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const bool endsAfterSeparator =
+      !text.empty() && voxloom::FieldScanner::IsSeparator(text.back());
+  for (const bool endsText : {true, false}) {
+    if (!endsText && !endsAfterSeparator) continue;
+    const auto expected = voxloom::test::ScanFields<Cells>(text, endsText);
+    for (const voxloom::ByteClassifier classifier : voxloom::test::Classifiers()) {
+      if (voxloom::test::ParseFields<Cells>(text, endsText, classifier) != expected) {
+        __builtin_trap();
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -140,5 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CheckSave(single.volume);
   CompareRealReads(data, size, splitSettings);
+  CompareBlockParsers(data, size);
   return 0;
 }
