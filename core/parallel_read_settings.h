@@ -26,6 +26,10 @@ struct ReadTimings {
 // it got. The settings change only how fast a file is read, never what the read gives; the
 // defaults suit any machine.
 struct ParallelReadSettings {
+  // Files smaller than this are read by the field scanner, one field after another; larger
+  // ones are read in chunks by the block parser, which is several times faster once a file
+  // is a few tens of KiB.
+  std::uint64_t minimumChunkedFileSize = std::uint64_t{64} << 10;
   // Files smaller than this are read on the calling thread alone, with no thread started.
   std::uint64_t minimumFileSize = std::uint64_t{4} << 20;
   // Bytes of text in one piece of work (at most kMaxChunkSize); each thread holds about one
@@ -36,13 +40,15 @@ struct ParallelReadSettings {
   unsigned threads = 0;
   // Told of the bytes consumed as the read goes on; empty for no reports.
   ReadProgress progress;
-  // When not null, a read that spreads its values over threads adds its times here and sets
-  // the thread count; a read on the calling thread alone leaves it as it is.
+  // When not null, a read in chunks adds its times here and sets the thread count; a read by
+  // the field scanner alone leaves it as it is.
   ReadTimings* timings = nullptr;
 
-  // Settings that read every file on the calling thread alone, however large.
+  // Settings that read every file on the calling thread alone, however large, by the field
+  // scanner: the plainest read, which every other must equal.
   static ParallelReadSettings OneThread() {
     ParallelReadSettings settings;
+    settings.minimumChunkedFileSize = UINT64_MAX;
     settings.minimumFileSize = UINT64_MAX;
     settings.threads = 1;
     return settings;
@@ -50,6 +56,7 @@ struct ParallelReadSettings {
   // Settings that spread any file, however small, over threads in chunks of chunkSize bytes.
   static ParallelReadSettings Split(std::size_t chunkSize, unsigned threads) {
     ParallelReadSettings settings;
+    settings.minimumChunkedFileSize = 0;
     settings.minimumFileSize = 0;
     settings.chunkSize = chunkSize;
     settings.threads = threads;

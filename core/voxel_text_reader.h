@@ -60,8 +60,9 @@ struct LoadResult {
 // read, and the cells read so far with zeros after them. A file that cannot be opened leaves
 // the volume unchanged. The file is closed before returning; no exception escapes.
 //
-// A file of at least settings.minimumFileSize bytes has its values parsed by several threads,
-// started and joined inside the call, with exactly the outcome of a read on one thread.
+// A file of at least settings.minimumChunkedFileSize bytes has its values parsed in chunks,
+// and one of at least settings.minimumFileSize by several threads, started and joined inside
+// the call; either way with exactly the outcome of the field scanner alone.
 LoadResult ReadVoxelText(const std::filesystem::path& path, VoxelVolume& volume);
 LoadResult ReadVoxelText(const std::filesystem::path& path, VoxelVolume& volume,
                          const ParallelReadSettings& settings);

@@ -184,19 +184,33 @@ TEST(ParallelRead, DeepReadsEqualTheSequentialReadOnRandomRealVolumesWithPlanted
   }
 }
 
-// Large enough for the default settings to take the parallel path, with chunks of their size.
-TEST(ParallelRead, EqualsTheSequentialReadOnLargeVolumesWithTheDefaultSettings) {
+// Large enough for the default settings to read in chunks, on the calling thread alone and
+// then over threads, with chunks of their size.
+TEST(ParallelRead, EqualsTheSequentialReadOnLargerVolumesWithTheDefaultSettings) {
   const voxloom::test::TemporaryFolder folder;
   std::mt19937 random(7);
-  for (const Fault fault :
-       {Fault::kNone, Fault::kBadField, Fault::kCutShort, Fault::kJunkAfterTheLastValue}) {
-    const std::string text = VolumeText(256, 128, 48, fault, random);
-    ASSERT_GT(text.size(), ParallelReadSettings().minimumFileSize);
-    const auto path = folder.Write("large.txt", text);
-    EXPECT_EQ(Difference(path, ParallelReadSettings()), "") << "fault " << static_cast<int>(fault);
-    const std::string reals = VolumeText(256, 128, 48, fault, random, true);
-    EXPECT_EQ(DeepDifference(folder.Write("large-reals.txt", reals), ParallelReadSettings()), "")
-        << "fault " << static_cast<int>(fault);
+  const ParallelReadSettings defaults;
+  struct Size {
+    std::int32_t x, y, z;
+    std::uint64_t atLeast, below;
+  };
+  const Size sizes[] = {
+      {64, 32, 16, defaults.minimumChunkedFileSize, defaults.minimumFileSize},
+      {256, 128, 48, defaults.minimumFileSize, UINT64_MAX}};
+  for (const Size& size : sizes) {
+    for (const Fault fault :
+         {Fault::kNone, Fault::kBadField, Fault::kCutShort, Fault::kJunkAfterTheLastValue}) {
+      const std::string text = VolumeText(size.x, size.y, size.z, fault, random);
+      if (fault != Fault::kCutShort) {
+        ASSERT_GE(text.size(), size.atLeast);
+        ASSERT_LT(text.size(), size.below);
+      }
+      const auto path = folder.Write("large.txt", text);
+      EXPECT_EQ(Difference(path, defaults), "") << size.x << " fault " << static_cast<int>(fault);
+      const std::string reals = VolumeText(size.x, size.y, size.z, fault, random, true);
+      EXPECT_EQ(DeepDifference(folder.Write("large-reals.txt", reals), defaults), "")
+          << size.x << " fault " << static_cast<int>(fault);
+    }
   }
 }
 

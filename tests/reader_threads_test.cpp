@@ -169,6 +169,24 @@ TEST_F(ReaderThreads, StartsNoMoreThreadsThanTheFileHasChunks) {
   EXPECT_LE(seen.helpers, 1u);
 }
 
+// A file under the size that the default settings spread over threads is still read in
+// chunks, all of them on the calling thread.
+TEST_F(ReaderThreads, StartsNoHelperForAFileUnderTheThreadedSize) {
+  const ParallelReadSettings defaults;
+  // 1,700 rows of 1,024 values, 3.5 MB.
+  std::string row(2048, '7');
+  for (std::size_t i = 1; i < row.size(); i += 2) row[i] = ',';
+  row.back() = '\n';
+  std::string text = "1024,1700,1\n";
+  for (int line = 0; line < 1700; ++line) text += row;
+  ASSERT_LT(text.size(), defaults.minimumFileSize);
+  ASSERT_GT(text.size(), 8 * defaults.chunkSize);
+  const ThreadsSeen seen = ReadOn({}, folder_.Write("smaller.txt", text), defaults);
+  if (seen.usableCpus < 2) GTEST_SKIP() << "this process may use one CPU only";
+  EXPECT_TRUE(seen.ok);
+  EXPECT_EQ(seen.helpers, 0u);
+}
+
 // The quota counts as the affinity mask does. A child process enters the cgroup, so that the
 // test process and its other tests keep all their CPUs.
 TEST_F(ReaderThreads, StartsNoHelperUnderACpuQuotaOfOneCpu) {

@@ -162,9 +162,11 @@ void ReadValueText(const std::filesystem::path& path, Target& target, LoadResult
   const std::size_t cells = sink->Size();
   std::size_t stored = 0;
   const std::optional<std::uint64_t> fileSize = OpenFileSize(file.get());
-  if (fileSize && *fileSize >= settings.minimumFileSize) {
+  if (fileSize && *fileSize >= settings.minimumChunkedFileSize) {
+    ParallelReadSettings chunked = settings;
+    if (*fileSize < settings.minimumFileSize) chunked.threads = 1;
     const ParallelReadProgress progress =
-        ReadValuesInParallel<Codec>(file.get(), stream.Position(), *fileSize, *sink, settings);
+        ReadValuesInParallel<Codec>(file.get(), stream.Position(), *fileSize, *sink, chunked);
     stored = progress.cellsStored;
     if (stored < cells && !stream.SeekTo(progress.resumeOffset)) {
       ExplainStop({FieldStream::End::kReadError, FieldError::kNone, 0}, stream, "", result);
