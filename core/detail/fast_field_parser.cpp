@@ -1,5 +1,6 @@
 #include "core/detail/fast_field_parser.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -119,9 +120,12 @@ template <class Codec, BlockMasks (*Classify)(const char*) noexcept>
 
 // Fields FieldScanner takes in one go once a block turned out unusual: one for whole numbers,
 // which are mostly bare digits, so that the block parser takes over again at once; a run for
-// real numbers, whose fractions make nearly every block unusual.
+// real numbers, whose fractions make nearly every block unusual. Each time the block parser
+// then cannot take even the next field, as on text with a blank in every field, the run
+// doubles, up to kLongestScannerRun, so that the block parser is not tried on every field.
 template <class Codec>
 inline constexpr std::size_t kScannerRun = std::is_same_v<typename Codec::Field, double> ? 32 : 1;
+inline constexpr std::size_t kLongestScannerRun = 64;
 
 // Blocks is the block parser, of ParseBlocks' form.
 template <class Codec, auto Blocks>
@@ -131,14 +135,18 @@ template <class Codec, auto Blocks>
   typename Codec::Value* const first = out;
   auto written = [&] { return static_cast<std::size_t>(out - first); };
   const char* p = begin;
+  std::size_t scannerRun = kScannerRun<Codec>;
   while (p < end) {
+    const char* const blocksFrom = p;
     p = Blocks(p, end, out);
     if (p == end) break;
+    scannerRun = p == blocksFrom ? std::min(2 * scannerRun, kLongestScannerRun)
+                                 : kScannerRun<Codec>;
     ScannerFor<Codec> scanner;
     std::size_t taken = 0;
     auto sink = [&](typename Codec::Field value, std::uint64_t) {
       *out++ = Codec::FromField(value);
-      return ++taken < kScannerRun<Codec>;
+      return ++taken < scannerRun;
     };
     using Stop = typename ScannerFor<Codec>::Stop;
     const auto outcome = scanner.Scan(p, end, 0, sink);
