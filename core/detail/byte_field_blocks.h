@@ -33,9 +33,12 @@ constexpr std::array<std::uint8_t, 32> DigitTable(Of of) {
 
 alignas(32) inline constexpr auto kUnits = DigitTable([](unsigned d) { return d; });
 alignas(32) inline constexpr auto kTens = DigitTable([](unsigned d) { return 10 * d; });
-// A hundreds digit of 3 or more makes any field 300 or more, which the cell clamps to 255.
+// A hundreds digit of 3 or more makes any field 300 or more, which the cell clamps to 255; so
+// does any thousands digit but 0.
 alignas(32) inline constexpr auto kHundreds =
     DigitTable([](unsigned d) { return d < 3 ? 100 * d : 255; });
+alignas(32) inline constexpr auto kThousands =
+    DigitTable([](unsigned d) { return d == 0 ? 0 : 255; });
 alignas(32) inline constexpr auto kIsDigit = DigitTable([](unsigned) { return 0xFF; });
 
 // For each set of fields ending in 8 bytes of a block (bit i: one ends at byte i), the shuffle
@@ -56,7 +59,7 @@ alignas(64) inline constexpr auto kPack = PackTable();
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(table.data()));
 }
 
-// The 32 bytes that precede current by n (1 or 2), the first n taken from the end of previous.
+// The 32 bytes that precede current by n (1 to 3), the first n taken from the end of previous.
 template <int n>
 [[gnu::target("avx2")]] inline __m256i Preceding(__m256i current, __m256i previous) {
   return _mm256_alignr_epi8(current, _mm256_permute2x128_si256(previous, current, 0x21), 16 - n);
@@ -74,12 +77,12 @@ template <int n>
 //
 // Each block is read at a fixed place, 64 bytes after the one before, so that no block waits
 // on the work of the one before to know where it starts. For every byte of the block, the
-// value of a field of one to three digits that would end there is worked out at once, from
-// that byte and the two before it, as units, tens and hundreds looked up in tables of ten; the
-// byte-saturating sum of them is the cell's clamp to 255. The values of the bytes where fields
-// do end are then moved together, eight bytes of the block at a time. A field of four digits
-// or more, an empty field before a comma, and any byte that is neither a digit nor a separator
-// end the run at the start of their field.
+// value of a field of one to four digits that would end there is worked out at once, from
+// that byte and the three before it, as units, tens, hundreds and thousands looked up in
+// tables of ten; the byte-saturating sum of them is the cell's clamp to 255. The values of the
+// bytes where fields do end are then moved together, eight bytes of the block at a time. A
+// field of five digits or more, an empty field before a comma, and any byte that is neither a
+// digit nor a separator end the run at the start of their field.
 //
 // out needs room for kSlack values past those written. The kSlack values past the last one
 // written are read and written back as they were, so no other thread may write them meanwhile.
@@ -88,6 +91,7 @@ template <int n>
   const __m256i units = LoadTable(kUnits);
   const __m256i tens = LoadTable(kTens);
   const __m256i hundreds = LoadTable(kHundreds);
+  const __m256i thousands = LoadTable(kThousands);
   const __m256i isDigit = LoadTable(kIsDigit);
   const __m256i zero = _mm256_set1_epi8('0');
 
@@ -113,13 +117,19 @@ template <int n>
       const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(value, _mm256_set1_epi8(9)), value);
       const __m256i before1 = _mm256_sub_epi8(Preceding<1>(bytes, previous), zero);
       const __m256i before2 = _mm256_sub_epi8(Preceding<2>(bytes, previous), zero);
+      const __m256i before3 = _mm256_sub_epi8(Preceding<3>(bytes, previous), zero);
       const __m256i belowHundred = _mm256_add_epi8(_mm256_shuffle_epi8(units, value),
                                                    _mm256_shuffle_epi8(tens, before1));
-      // The hundreds count only where the tens are a digit of the same field.
-      const __m256i hundred = _mm256_and_si256(_mm256_shuffle_epi8(hundreds, before2),
-                                               _mm256_shuffle_epi8(isDigit, before1));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(endingValues + 32 * half),
-                         _mm256_adds_epu8(hundred, belowHundred));
+      // Each higher digit counts only where the ones below it are digits of the same field.
+      const __m256i tensAreDigits = _mm256_shuffle_epi8(isDigit, before1);
+      const __m256i hundred =
+          _mm256_and_si256(_mm256_shuffle_epi8(hundreds, before2), tensAreDigits);
+      const __m256i thousand = _mm256_and_si256(
+          _mm256_shuffle_epi8(thousands, before3),
+          _mm256_and_si256(tensAreDigits, _mm256_shuffle_epi8(isDigit, before2)));
+      _mm256_store_si256(
+          reinterpret_cast<__m256i*>(endingValues + 32 * half),
+          _mm256_adds_epu8(_mm256_adds_epu8(thousand, hundred), belowHundred));
       const int shift = 32 * half;
       separators |= Bits(separator) << shift;
       digits |= Bits(digit) << shift;
@@ -130,12 +140,12 @@ template <int n>
     auto after = [](std::uint64_t mask, std::uint64_t before, int n) {
       return mask << n | before >> (64 - n);
     };
-    const std::uint64_t fourthDigits = digits & after(digits, previousDigits, 1) &
-                                       after(digits, previousDigits, 2) &
-                                       after(digits, previousDigits, 3);
+    const std::uint64_t fifthDigits =
+        digits & after(digits, previousDigits, 1) & after(digits, previousDigits, 2) &
+        after(digits, previousDigits, 3) & after(digits, previousDigits, 4);
     const std::uint64_t emptyBeforeComma = commas & after(separators, previousSeparators, 1);
-    const std::uint64_t stops = ~(separators | digits) | fourthDigits | emptyBeforeComma;
-    // The separators before the first stop, each closing a field of one to three digits or
+    const std::uint64_t stops = ~(separators | digits) | fifthDigits | emptyBeforeComma;
+    // The separators before the first stop, each closing a field of one to four digits or
     // none (a line end after a separator).
     const std::uint64_t closing = separators & (stops - 1) & ~stops;
     if ((previousDigits >> 63 & closing & 1) != 0) *out++ = previousLastValue;

@@ -14,6 +14,7 @@
 
 #include "core/detail/byte_field_blocks.h"
 #define VOXLOOM_HAS_AVX2_CLASSIFIER 1
+static_assert(voxloom::kParseSlack >= voxloom::byte_field_blocks::kSlack);
 #endif
 
 namespace voxloom {
