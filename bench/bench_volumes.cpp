@@ -9,18 +9,45 @@
 
 namespace voxloom::bench {
 
-void WriteRandomVoxelText(const std::filesystem::path& path, int x, int y, int z, unsigned seed) {
+const char* LayoutName(TextLayout layout) {
+  switch (layout) {
+    case TextLayout::kCustomary:
+      return "customary";
+    case TextLayout::kCrLf:
+      return "CR LF line ends";
+    case TextLayout::kOneValuePerLine:
+      return "one value per line";
+    case TextLayout::kBlankAfterComma:
+      return "a blank after each comma";
+    case TextLayout::kSigned:
+      return "values -50 to 299";
+    case TextLayout::kWide:
+      return "values 0 to 9999";
+  }
+  return "";
+}
+
+void WriteRandomVoxelText(const std::filesystem::path& path, int x, int y, int z, unsigned seed,
+                          TextLayout layout) {
   std::mt19937 random(seed);
+  const auto value = [&]() -> long {
+    if (layout == TextLayout::kSigned) return static_cast<long>(random() % 350) - 50;
+    return static_cast<long>(random() % (layout == TextLayout::kWide ? 10000 : 256));
+  };
+  const char* const lineEnd = layout == TextLayout::kCrLf ? "\r\n" : "\n";
+  const char* const between = layout == TextLayout::kOneValuePerLine  ? lineEnd
+                              : layout == TextLayout::kBlankAfterComma ? ", "
+                                                                      : ",";
   std::string line;
   std::ofstream out(path, std::ios::binary);
-  out << x << ',' << y << ',' << z << '\n';
+  out << x << ',' << y << ',' << z << lineEnd;
   for (int row = 0; row < y * z; ++row) {
     line.clear();
     for (int i = 0; i < x; ++i) {
-      if (i > 0) line += ',';
-      line += std::to_string(random() % 256);
+      if (i > 0) line += between;
+      line += std::to_string(value());
     }
-    line += '\n';
+    line += lineEnd;
     out << line;
   }
 }

@@ -71,10 +71,14 @@ fs::path OutputFolder() {
   return fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
 }
 
-// Writes the text of an x * y * z volume of random values once per size and run.
-Sample& SampleOf(int x, int y, int z) {
+// Writes the text of an x * y * z volume of random values once per size, layout and run.
+Sample& SampleOf(int x, int y, int z,
+                 voxloom::bench::TextLayout layout = voxloom::bench::TextLayout::kCustomary) {
   static std::map<std::string, Sample> samples;
-  const std::string key = std::to_string(x) + "x" + std::to_string(y) + "x" + std::to_string(z);
+  const std::string key = std::to_string(x) + "x" + std::to_string(y) + "x" + std::to_string(z) +
+                          (layout == voxloom::bench::TextLayout::kCustomary
+                               ? ""
+                               : "-layout" + std::to_string(static_cast<int>(layout)));
   auto [it, fresh] = samples.try_emplace(key);
   if (!fresh) return it->second;
   Sample& sample = it->second;
@@ -83,7 +87,7 @@ Sample& SampleOf(int x, int y, int z) {
   sample.text = fs::temp_directory_path() / (name + ".txt");
   sample.df3 = OutputFolder() / (name + ".df3");
   sample.df3OnDisk = fs::temp_directory_path() / (name + ".df3");
-  voxloom::bench::WriteRandomVoxelText(sample.text, x, y, z, 1);
+  voxloom::bench::WriteRandomVoxelText(sample.text, x, y, z, 1, layout);
   sample.textBytes = static_cast<std::int64_t>(fs::file_size(sample.text));
   return sample;
 }
@@ -191,6 +195,30 @@ void NaiveBaseline(benchmark::State& state) {
   sample.baselineRuns.push_back(ReportThroughput(state, sample, seconds));
 }
 
+// The load alone, on one thread, of a 128 x 128 x 128 volume (2M values) in each layout of
+// range(0): no form of text may be read slower than the field scanner would read it.
+void LoadLayout(benchmark::State& state) {
+  const auto layout = static_cast<voxloom::bench::TextLayout>(state.range(0));
+  constexpr int kSize = 128;
+  const Sample& sample = SampleOf(kSize, kSize, kSize, layout);
+  voxloom::ParallelReadSettings settings;
+  settings.threads = 1;
+  double seconds = 0;
+  for (auto _ : state) {
+    VoxelVolume volume;
+    const auto start = std::chrono::steady_clock::now();
+    if (!voxloom::ReadVoxelText(sample.text, volume, settings).ok) {
+      state.SkipWithError("load failed");
+      return;
+    }
+    seconds += SecondsSince(start);
+  }
+  ReportThroughput(state, sample, seconds);
+  const double values = static_cast<double>(state.iterations()) * kSize * kSize * kSize;
+  state.counters["ns_per_value"] = seconds * 1e9 / values;
+  state.SetLabel(voxloom::bench::LayoutName(layout));
+}
+
 // A whole process that loads the text and saves it: what a user waits for on a small file.
 void RunConverter(benchmark::State& state, const fs::path& text, const fs::path& df3) {
   const std::string converter = VOXLOOM_CONVERT_ONCE;
@@ -223,6 +251,11 @@ void WholeProcessOnTheExample(benchmark::State& state) {
                OutputFolder() / ("voxloom-bench-" + std::to_string(getpid()) + "-example.df3"));
 }
 
+BENCHMARK(LoadLayout)
+    ->DenseRange(0, static_cast<int>(voxloom::bench::TextLayout::kWide))
+    ->MinTime(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(WholeProcessOnTheExample)->MinTime(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(WholeProcess)
     ->Args({64, 64, 64})
