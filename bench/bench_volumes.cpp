@@ -1,7 +1,9 @@
 #include "bench/bench_volumes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -10,21 +12,12 @@
 namespace voxloom::bench {
 
 const char* LayoutName(TextLayout layout) {
-  switch (layout) {
-    case TextLayout::kCustomary:
-      return "customary";
-    case TextLayout::kCrLf:
-      return "CR LF line ends";
-    case TextLayout::kOneValuePerLine:
-      return "one value per line";
-    case TextLayout::kBlankAfterComma:
-      return "a blank after each comma";
-    case TextLayout::kSigned:
-      return "values -50 to 299";
-    case TextLayout::kWide:
-      return "values 0 to 9999";
-  }
-  return "";
+  // In the order of TextLayout.
+  static constexpr const char* kNames[] = {
+      "customary",         "CR LF line ends",   "one value per line", "a blank after each comma",
+      "values -50 to 299", "values 0 to 9999"};
+  static_assert(std::size(kNames) == static_cast<std::size_t>(TextLayout::kWide) + 1);
+  return kNames[static_cast<int>(layout)];
 }
 
 void WriteRandomVoxelText(const std::filesystem::path& path, int x, int y, int z, unsigned seed,
