@@ -106,6 +106,18 @@ class BasicFieldScanner {
     errorOffset_ = offset;
     return false;
   }
+  // What a byte at offset is between fields: passed over (a blank or a line end), the end of
+  // an empty field (a comma, refused), or the start of a field, whose offset is kept.
+  enum class Gap : std::uint8_t { kPassedOver, kEmptyField, kFieldStart };
+  Gap BetweenFields(char c, std::uint64_t offset) noexcept {
+    if (IsBlank(c) || c == '\n' || c == '\r') return Gap::kPassedOver;
+    if (c == ',') {
+      Refuse(FieldError::kEmptyField, offset);
+      return Gap::kEmptyField;
+    }
+    fieldOffset_ = offset;
+    return Gap::kFieldStart;
+  }
   // Ends the pending whole number: false when it is out of range, else value holds it.
   bool Complete(std::int32_t& value) noexcept;
   // Ends the pending real field, whose text in the current buffer ends at fieldEnd: false
@@ -220,13 +232,10 @@ typename BasicFieldScanner<Field>::Outcome BasicFieldScanner<Field>::Scan(
     const char c = *p;
     if constexpr (kReal) {
       switch (phase_) {
-        case Phase::kBetween:
-          if (IsBlank(c) || c == '\n' || c == '\r') break;
-          if (c == ',') {
-            Refuse(FieldError::kEmptyField, at(p));
-            return {Stop::kBadField, p};
-          }
-          fieldOffset_ = at(p);
+        case Phase::kBetween: {
+          const Gap gap = BetweenFields(c, at(p));
+          if (gap == Gap::kPassedOver) break;
+          if (gap == Gap::kEmptyField) return {Stop::kBadField, p};
           if (!IsRealByte(c)) {
             Refuse(FieldError::kNotRealNumber, fieldOffset_);
             return {Stop::kBadField, p};
@@ -234,6 +243,7 @@ typename BasicFieldScanner<Field>::Outcome BasicFieldScanner<Field>::Scan(
           real_.fieldBegin = p;
           phase_ = Phase::kDigits;
           break;
+        }
         case Phase::kSign:
         case Phase::kDigits:
           if (IsRealByte(c)) {
@@ -269,13 +279,10 @@ typename BasicFieldScanner<Field>::Outcome BasicFieldScanner<Field>::Scan(
     }
 
     switch (phase_) {
-      case Phase::kBetween:
-        if (IsBlank(c) || c == '\n' || c == '\r') break;
-        if (c == ',') {
-          Refuse(FieldError::kEmptyField, at(p));
-          return {Stop::kBadField, p};
-        }
-        fieldOffset_ = at(p);
+      case Phase::kBetween: {
+        const Gap gap = BetweenFields(c, at(p));
+        if (gap == Gap::kPassedOver) break;
+        if (gap == Gap::kEmptyField) return {Stop::kBadField, p};
         negative_ = c == '-';
         magnitude_ = static_cast<std::uint64_t>(c - '0');
         if (c == '+' || c == '-') {
@@ -287,6 +294,7 @@ typename BasicFieldScanner<Field>::Outcome BasicFieldScanner<Field>::Scan(
           return {Stop::kBadField, p};
         }
         break;
+      }
       case Phase::kSign:
         if (!IsDigit(c)) {
           Refuse(kNotANumber, fieldOffset_);
