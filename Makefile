@@ -26,12 +26,16 @@ build: deps
 	cmake --preset default
 	cmake --build --preset default
 
-# Every test must run here: one that skips (a tool missing, a test that needs root) fails it.
+# Tests that need root (mounts, other users, a cgroup) run through sudo when make test is not
+# root: sudo asks for its password here once, as the install step does. A test that still cannot
+# run is listed at the end with its reason; VOXLOOM_REQUIRE_EVERY_TEST=1 (CI) makes that a failure.
 test: build
-	ctest --preset default --output-log build/default/ctest.log
-	@if grep -q '\*\*\*Skipped' build/default/ctest.log; then \
-	  echo "make test: the tests reported skipped above must run here too."; exit 1; \
+	@if [ "$$(id -u)" -ne 0 ]; then \
+	  sudo -n -v 2>/dev/null || sudo -v || \
+	    echo "make test: no sudo here, so the tests that need root will be skipped."; \
 	fi
+	ctest --preset default --output-log build/default/ctest.log --output-junit ctest.xml
+	@scripts/report-skipped-tests.sh build/default/ctest.xml
 
 # The display check comes first, so that a terminal without one learns it before a build.
 run:

@@ -94,19 +94,13 @@ class OneCpuCgroup {
   OneCpuCgroup() {
     const std::vector<CgroupCpuFolder> folders = CgroupCpuFolders(
         test::ReadText("/proc/self/cgroup"), test::ReadText("/proc/self/mountinfo"));
+    // Under this process's own cgroup first; where that one may not hold a limited child
+    // (a unified hierarchy whose session scope does not delegate the CPU controller), under
+    // the hierarchy's root, which always may.
     for (const CgroupCpuFolder& folder : folders) {
-      const std::filesystem::path path = std::filesystem::path(folder.mountPoint + folder.cgroup) /
-                                         ("voxloom-test-" + std::to_string(getpid()));
-      std::error_code error;
-      if (!std::filesystem::create_directory(path, error)) continue;
-      const bool limited = folder.unified ? WriteFile(path / "cpu.max", "100000 100000")
-                                          : WriteFile(path / "cpu.cfs_period_us", "100000") &&
-                                                WriteFile(path / "cpu.cfs_quota_us", "100000");
-      if (limited) {
-        path_ = path;
-        return;
+      for (const std::string& parent : {folder.cgroup, std::string("/")}) {
+        if (MakeUnder(std::filesystem::path(folder.mountPoint + parent), folder.unified)) return;
       }
-      std::filesystem::remove(path, error);
     }
   }
   ~OneCpuCgroup() {
@@ -121,6 +115,22 @@ class OneCpuCgroup {
   bool Enter() const { return WriteFile(path_ / "cgroup.procs", std::to_string(getpid())); }
 
  private:
+  bool MakeUnder(const std::filesystem::path& parent, bool unified) {
+    const std::filesystem::path path = parent / ("voxloom-test-" + std::to_string(getpid()));
+    std::error_code error;
+    if (!std::filesystem::create_directory(path, error)) return false;
+    if (unified) WriteFile(parent / "cgroup.subtree_control", "+cpu");
+    const bool limited = unified ? WriteFile(path / "cpu.max", "100000 100000")
+                                 : WriteFile(path / "cpu.cfs_period_us", "100000") &&
+                                       WriteFile(path / "cpu.cfs_quota_us", "100000");
+    if (limited) {
+      path_ = path;
+      return true;
+    }
+    std::filesystem::remove(path, error);
+    return false;
+  }
+
   std::filesystem::path path_;
 };
 
@@ -160,11 +170,12 @@ TEST_F(ReaderThreads, StartsOneHelperUnderAnAffinityMaskOfTwoCpus) {
   EXPECT_EQ(seen.helpers, 1u);
 }
 
+// Four threads asked for, whatever the machine has, so that the chunks are the only cap.
 TEST_F(ReaderThreads, StartsNoMoreThreadsThanTheFileHasChunks) {
   ParallelReadSettings twoChunks;
   twoChunks.chunkSize = std::filesystem::file_size(path_) / 2 + 1;
+  twoChunks.threads = 4;
   const ThreadsSeen seen = ReadOn({}, path_, twoChunks);
-  if (seen.usableCpus < 3) GTEST_SKIP() << "fewer than three usable CPUs";
   EXPECT_TRUE(seen.ok);
   EXPECT_LE(seen.helpers, 1u);
 }
