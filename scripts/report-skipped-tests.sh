@@ -6,6 +6,7 @@ report=$1
 awk '
   /<testcase / {
     match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7)
+    sub(/  # GetParam\(\).*/, "", name)  # a parameterised case names its parameter again
     skipped = ($0 ~ /status="notrun"/); reason = ""
   }
   skipped && reason == "" && after { reason = $0 }
