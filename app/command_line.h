@@ -15,23 +15,13 @@ struct CommandLine {
   QString file;
 };
 
-// How ReadCommandLine takes an option it does not know.
-enum class UnknownOptions : bool {
-  // As a usage error.
-  kAreErrors,
-  // As one that Qt may yet take out of the arguments (-style, -platform and the like): the
-  // reading then decides nothing beyond --help and --version.
-  kMayBeQts,
-};
-
-// Reads the program's arguments (the program's name first). --help and --version print to
-// standard output; a usage error (an unknown option, more than one FILE) prints a short usage
-// to standard error. A relative FILE is taken from the current folder.
-//
-// The program reads its arguments twice: once before it connects to the window system, with
-// unknown options left to Qt, so that --help, --version and usage errors need no display; then
-// again once Qt has taken out its own options.
-CommandLine ReadCommandLine(const QStringList& arguments,
-                            UnknownOptions unknown = UnknownOptions::kAreErrors);
+// Reads the program's arguments (the program's name first). The options that Qt's GUI, its
+// widgets and its X11 platform take out for themselves when the application object is made
+// (-platform NAME, -style=NAME, -reverse, -display HOST:N and the like, with one dash or two)
+// are left out here, so that the reading can come before the program connects to the window
+// system: --help, --version and usage errors never need a display. --help and --version print to standard
+// output; a usage error (an unknown option, more than one FILE) prints a short usage to
+// standard error. A relative FILE is taken from the current folder.
+CommandLine ReadCommandLine(const QStringList& arguments);
 
 }  // namespace voxloom

@@ -12,18 +12,15 @@ int main(int argc, char* argv[]) {
   voxloom::IgnoreBrokenPipeSignal();
   QCoreApplication::setApplicationName(QStringLiteral("voxloom"));
   QCoreApplication::setApplicationVersion(QStringLiteral(VOXLOOM_VERSION));
-  {
+  const voxloom::CommandLine commandLine = [&] {
     // Without the window system, which a terminal with no display does not have.
     const QCoreApplication bare(argc, argv);
-    const voxloom::CommandLine early = voxloom::ReadCommandLine(
-        QCoreApplication::arguments(), voxloom::UnknownOptions::kMayBeQts);
-    if (early.exitStatus) return *early.exitStatus;
-  }
+    return voxloom::ReadCommandLine(QCoreApplication::arguments());
+  }();
+  if (commandLine.exitStatus) return *commandLine.exitStatus;
 
   QApplication app(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral(VOXLOOM_APP_ID));
-  const voxloom::CommandLine commandLine = voxloom::ReadCommandLine(QCoreApplication::arguments());
-  if (commandLine.exitStatus) return *commandLine.exitStatus;
 
   voxloom::SetApplicationFont();
   voxloom::Form1 form;

@@ -43,6 +43,7 @@ void OrderedReports::Finish(std::size_t index, InputReport report) {
     if (!due.errors.empty()) console_.Error(due.errors);
     if (!due.notes.empty()) console_.Note(due.notes);
     if (!due.summary.empty()) console_.Summary(due.summary);
+    if (!due.output.empty()) console_.Output(due.output);
     due = InputReport();
   }
 }

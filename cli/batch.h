@@ -34,7 +34,9 @@ struct InputReport {
   std::string errors;   // for standard error, always
   std::string notes;    // for standard error, unless quiet
   std::string summary;  // for standard output, unless quiet
+  std::string output;   // for standard output, always: what the command was asked to print
   bool failed = false;
+  bool skipped = false;  // left alone as asked (its output exists, --no-clobber)
 };
 
 class OrderedReports {

@@ -42,6 +42,11 @@ void Console::Summary(std::string_view lines) {
   Put(stdout, lines);
 }
 
+void Console::Output(std::string_view lines) {
+  const std::lock_guard lock(mutex_);
+  Put(stdout, lines);
+}
+
 void Console::ShowStatus(std::string_view text) {
   const std::lock_guard lock(mutex_);
   status_ = text;

@@ -7,8 +7,9 @@
 namespace voxloom::cli {
 
 // The one writer of voxloom-cli's text, shared by every thread of a run: errors and notes on
-// standard error, summaries on standard output, and at most one self-updating status line on
-// standard error that the other lines never break into. Each call writes whole lines at once.
+// standard error, summaries and the output asked for on standard output, and at most one
+// self-updating status line on standard error that the other lines never break into. Each call
+// writes whole lines at once.
 class Console {
  public:
   // Quiet drops everything but errors.
@@ -20,6 +21,8 @@ class Console {
   void Note(std::string_view lines);
   // Lines on standard output, dropped when quiet.
   void Summary(std::string_view lines);
+  // Lines on standard output, always written.
+  void Output(std::string_view lines);
 
   // Shows text, one line with no line end, as the status line, replacing the one shown.
   void ShowStatus(std::string_view text);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -17,6 +19,8 @@
 #include "cli/diagnostics.h"
 #include "cli/input_run.h"
 #include "cli/interruption.h"
+#include "cli/natural_order.h"
+#include "cli/output_folders.h"
 #include "cli/output_naming.h"
 #include "cli/range_option.h"
 #include "cli/read_input.h"
@@ -41,6 +45,7 @@ InputReport ConvertOne(const ConvertOptions& options, const std::optional<DeepMa
   InputReport report;
   if (options.noClobber && !output.ToStandardOutput() && Exists(output.path)) {
     report.notes = FileMessage(output.path.string(), "exists; not replaced (--no-clobber)");
+    report.skipped = true;
     return report;
   }
   if (mapping) {
@@ -75,14 +80,38 @@ std::optional<DeepMapping> CheckMapping(const ConvertOptions& options,
   return mapping;
 }
 
+// What became of the inputs of a batch, counted as their reports come in, from any thread.
+class BatchTally {
+ public:
+  InputReport Count(InputReport report) {
+    ++(report.failed ? failed_ : report.skipped ? skipped_ : converted_);
+    return report;
+  }
+  void CountFailed(std::size_t inputs) { failed_ += inputs; }
+  // The batch's closing line.
+  std::string Line(std::size_t inputs) const {
+    return ProgramMessage(std::to_string(inputs) + " inputs: " + std::to_string(converted_) +
+                          " converted, " + std::to_string(failed_) + " failed, " +
+                          std::to_string(skipped_) + " skipped");
+  }
+
+ private:
+  std::atomic<std::size_t> converted_{0};
+  std::atomic<std::size_t> failed_{0};
+  std::atomic<std::size_t> skipped_{0};
+};
+
 // Finds one range over every input (--range auto-all) and says it once; nothing when no
 // input could be read. readable tells which inputs could.
 std::optional<ValueRange> FindBatchRange(const RunOptions& run, std::vector<bool>& readable) {
   std::vector<std::optional<ValueRange>> ranges(run.inputs.size());
-  RunOverInputs(run, [&](const std::string& input, std::size_t i, unsigned readerThreads,
-                         ReadProgress progress) {
-    return FindInputRange(input, readerThreads, progress, ranges[i]);
-  });
+  RunOverInputs(
+      run,
+      [&](const std::string& input, std::size_t i, unsigned readerThreads,
+          ReadProgress progress) {
+        return FindInputRange(input, readerThreads, progress, ranges[i]);
+      },
+      "pass 1 of 2: measuring");
   std::optional<ValueRange> batch;
   std::size_t found = 0;
   for (const std::optional<ValueRange>& range : ranges) {
@@ -101,50 +130,85 @@ std::optional<ValueRange> FindBatchRange(const RunOptions& run, std::vector<bool
   return batch;
 }
 
-ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
-  if (const std::string problem = InputsProblem(options.run.inputs); !problem.empty()) {
-    return ReportUsageError(command, problem);
-  }
-  const std::vector<std::string>& inputs = options.run.inputs;
-  const OutputPlan plan = PlanOutputs(inputs, options.output);
-  if (!plan.error.empty()) return ReportUsageError(command, plan.error);
-  if (options.output == kStandardStream && isatty(STDOUT_FILENO)) {
-    return ReportUsageError(command, "refusing to write df3 data to a terminal");
-  }
-  std::optional<RangeOption> range;
-  std::string error;
-  std::optional<DeepMapping> mapping = CheckMapping(options, range, error);
-  if (!error.empty()) return ReportUsageError(command, error);
-
-  EndOnInterruptBetweenWrites();
-  if (!range || range->kind != RangeOption::Kind::kAutoAll) {
-    return RunOverInputs(options.run, [&](const std::string& input, std::size_t i,
-                                         unsigned readerThreads, ReadProgress progress) {
-      return ConvertOne(options, mapping, input, plan.outputs[i], readerThreads,
-                        std::move(progress));
+// Converts every input of run to its output in plan, counting each in tally.
+ExitStatus ConvertAll(const ConvertOptions& options, const RunOptions& run,
+                      const OutputPlan& plan, std::optional<DeepMapping> mapping,
+                      bool batchRange, BatchTally& tally) {
+  if (!batchRange) {
+    return RunOverInputs(run, [&](const std::string& input, std::size_t i,
+                                  unsigned readerThreads, ReadProgress progress) {
+      return tally.Count(ConvertOne(options, mapping, input, plan.outputs[i], readerThreads,
+                                    std::move(progress)));
     });
   }
 
   // The second pass converts, through the one range, the inputs the first pass could read;
   // the others were reported there and stay unwritten.
   std::vector<bool> readable;
-  mapping->range = FindBatchRange(options.run, readable);
-  if (!mapping->range) return ExitStatus::kFailure;
-  RunOptions second = options.run;
+  mapping->range = FindBatchRange(run, readable);
+  RunOptions second = run;
   std::vector<OutputTarget> outputs;
   second.inputs.clear();
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
+  for (std::size_t i = 0; i < run.inputs.size(); ++i) {
     if (!readable[i]) continue;
-    second.inputs.push_back(inputs[i]);
+    second.inputs.push_back(run.inputs[i]);
     outputs.push_back(plan.outputs[i]);
   }
-  const ExitStatus converted =
-      RunOverInputs(second, [&](const std::string& input, std::size_t i, unsigned readerThreads,
-                                ReadProgress progress) {
-        return ConvertOne(options, mapping, input, outputs[i], readerThreads,
-                          std::move(progress));
-      });
-  return second.inputs.size() < inputs.size() ? ExitStatus::kFailure : converted;
+  tally.CountFailed(run.inputs.size() - second.inputs.size());
+  if (!mapping->range) return ExitStatus::kFailure;
+  const ExitStatus converted = RunOverInputs(
+      second,
+      [&](const std::string& input, std::size_t i, unsigned readerThreads,
+          ReadProgress progress) {
+        return tally.Count(
+            ConvertOne(options, mapping, input, outputs[i], readerThreads, std::move(progress)));
+      },
+      "pass 2 of 2: converting");
+  return second.inputs.size() < run.inputs.size() ? ExitStatus::kFailure : converted;
+}
+
+ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
+  if (const std::string problem = InputsProblem(options.run.inputs); !problem.empty()) {
+    return ReportUsageError(command, problem);
+  }
+  RunOptions run = options.run;
+  if (options.naturalSort) SortNaturally(run.inputs);
+  const std::vector<std::string>& inputs = run.inputs;
+  const OutputPlan plan =
+      PlanOutputs(inputs, options.output, static_cast<std::size_t>(options.startNumber.value_or(0)));
+  if (!plan.error.empty()) return ReportUsageError(command, plan.error);
+  if (options.startNumber && !plan.numbered) {
+    return ReportUsageError(command,
+                            "--start-number numbers the outputs of a pattern such as "
+                            "-o 'frame%04d.df3'");
+  }
+  if (options.output == kStandardStream && isatty(STDOUT_FILENO)) {
+    return ReportUsageError(command, "refusing to write df3 data to a terminal");
+  }
+  std::optional<RangeOption> range;
+  std::string error;
+  const std::optional<DeepMapping> mapping = CheckMapping(options, range, error);
+  if (!error.empty()) return ReportUsageError(command, error);
+  if (const std::string missing = MissingOutputFolders(plan.outputs); !missing.empty()) {
+    return ReportErrors(missing);
+  }
+
+  Console console(run.quiet);
+  if (const std::optional<std::size_t> i = FirstOutOfNaturalOrder(inputs);
+      i && plan.numbered && !options.naturalSort) {
+    console.Note(ProgramMessage("warning: '" + inputs[*i] + "' is given before '" +
+                                inputs[*i + 1] +
+                                "' (text order, as the shell sorts names), and the sequence "
+                                "is numbered in that order; --natural-sort orders the inputs "
+                                "by the numbers in their names"));
+  }
+  EndOnInterruptBetweenWrites();
+  BatchTally tally;
+  const ExitStatus status =
+      ConvertAll(options, run, plan, mapping,
+                 range && range->kind == RangeOption::Kind::kAutoAll, tally);
+  if (inputs.size() > 1) console.Note(tally.Line(inputs.size()));
+  return status;
 }
 
 }  // namespace

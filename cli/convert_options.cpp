@@ -1,14 +1,24 @@
 #include "cli/convert_options.h"
 
+#include <cstdint>
+
 namespace voxloom::cli {
 
 void AddConvertOptions(CLI::App& command, ConvertOptions& options) {
   AddRunOptions(command, options.run);
   command.add_option("-o,--output", options.output,
-                     "Where the df3 goes: FILE (one input), DIR/ (each under its input's name), "
-                     "a pattern such as frame%04d.df3 (numbered from 0 in input order), "
-                     "or - for standard output")
+                     "Where the df3 goes: FILE (one input), DIR/ (an existing folder; each under "
+                     "its input's name), a pattern such as frame%04d.df3 (numbered from 0 in "
+                     "input order), or - for standard output")
       ->type_name("WHERE");
+  command
+      .add_option("--start-number", options.startNumber,
+                  "Number a pattern's outputs from N instead of 0 (POV-Ray's first frame is 1)")
+      ->type_name("N")
+      ->check(CLI::Range(0, INT32_MAX));
+  command.add_flag("--natural-sort", options.naturalSort,
+                   "Take the inputs in the order of the numbers in their names (step2 before "
+                   "step10), not in the order given; the shell sorts names as text");
   command.add_flag("-n,--no-clobber", options.noClobber,
                    "Skip an input whose output exists, instead of replacing it");
   command.add_option("--pad", options.transforms.pad,

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,8 @@ namespace voxloom::cli {
 struct ConvertOptions {
   RunOptions run;
   std::optional<std::string> output;  // -o, as given; see PlanOutputs
+  std::optional<std::int32_t> startNumber;  // --start-number: of a pattern's first output
+  bool naturalSort = false;                 // --natural-sort
   bool noClobber = false;
   int depth = 8;                     // --depth: 8, 16 or 32
   std::optional<std::string> range;  // --range, as given; see ParseRangeOption

@@ -9,7 +9,8 @@
 
 namespace voxloom::cli {
 
-ExitStatus RunOverInputs(const RunOptions& options, const InputWork& work) {
+ExitStatus RunOverInputs(const RunOptions& options, const InputWork& work,
+                         std::string_view stage) {
   const std::vector<std::string>& inputs = options.inputs;
   Console console(options.quiet);
   OrderedReports reports(console, inputs.size());
@@ -17,7 +18,8 @@ ExitStatus RunOverInputs(const RunOptions& options, const InputWork& work) {
     std::vector<std::optional<std::uint64_t>> sizes;
     sizes.reserve(inputs.size());
     for (const std::string& input : inputs) sizes.push_back(InputSize(input));
-    ProgressMeter meter(console, ChooseProgressMode(options.quiet, options.progress), sizes);
+    ProgressMeter meter(console, ChooseProgressMode(options.quiet, options.progress), sizes,
+                        std::string(stage));
     const auto process = [&](std::size_t i, unsigned readerThreads) {
       InputReport report = work(inputs[i], i, readerThreads, meter.ForInput(i));
       meter.InputDone(i);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "cli/batch.h"
 #include "cli/exit_status.h"
@@ -17,8 +18,10 @@ using InputWork = std::function<InputReport(const std::string& input, std::size_
                                             unsigned readerThreads, ReadProgress progress)>;
 
 // Runs work over every input of options on -j threads as PlanBatch shares them, with the
-// progress line that -q, --progress and the terminal call for, and prints the reports in input
-// order. kFailure when any report failed, else kSuccess.
-ExitStatus RunOverInputs(const RunOptions& options, const InputWork& work);
+// progress line that -q, --progress and the terminal call for (led by stage, when a run has
+// more than one pass), and prints the reports in input order. kFailure when any report failed,
+// else kSuccess.
+ExitStatus RunOverInputs(const RunOptions& options, const InputWork& work,
+                         std::string_view stage = {});
 
 }  // namespace voxloom::cli

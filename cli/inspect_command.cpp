@@ -26,9 +26,9 @@ InputReport InspectOne(const InspectOptions& options, const std::string& input,
     report.failed = true;
   }
   if (options.json) {
-    report.summary = FiguresJson(input, read).dump() + "\n";
+    report.output = FiguresJson(input, read).dump() + "\n";
   } else if (read.Ok()) {
-    report.summary = FiguresText(input, read);
+    report.output = FiguresText(input, read);
   }
   return report;
 }

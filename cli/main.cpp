@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
   DescribeProgram(program);
   const std::array subcommands{AddConvertCommand(program), AddCheckCommand(program),
                                AddInspectCommand(program), AddPreviewCommand(program),
-                               AddSceneCommand(program)};
+                               AddSceneCommand(program), AddHelpCommand(program)};
   try {
     program.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

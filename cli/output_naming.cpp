@@ -31,9 +31,22 @@ std::string FileKey(const fs::path& path) {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
+// Why -o cannot take several inputs; for a bare word that names nothing yet, such as "frames",
+// the folder that was probably meant.
+std::string OneOutputForMany(const std::string& option, std::size_t inputs) {
+  std::string why = "-o " + Quoted(option) + " names one output, but " + std::to_string(inputs) +
+                    " inputs were given";
+  std::error_code ignored;
+  if (option != kStandardStream && fs::path(option).extension().empty() &&
+      !fs::exists(fs::symlink_status(option, ignored))) {
+    why += "; to write them into a folder, create it and give -o " + Quoted(option + "/");
+  }
+  return why;
+}
+
 // The output of each input, or why there is none; the checks across inputs come after.
 OutputPlan NameOutputs(const std::vector<std::string>& inputs,
-                       const std::optional<std::string>& option) {
+                       const std::optional<std::string>& option, std::size_t firstNumber) {
   OutputPlan plan;
   const auto fail = [&plan](std::string why) {
     plan.outputs.clear();
@@ -43,15 +56,13 @@ OutputPlan NameOutputs(const std::vector<std::string>& inputs,
   const bool single = option && (*option == kStandardStream ||
                                  (!NamesFolder(*option) &&
                                   !SequencePattern::LooksLikePattern(*option)));
-  if (single && inputs.size() != 1) {
-    return fail("-o " + Quoted(*option) + " names one output, but " +
-                std::to_string(inputs.size()) + " inputs were given");
-  }
+  if (single && inputs.size() != 1) return fail(OneOutputForMany(*option, inputs.size()));
   std::optional<SequencePattern> pattern;
   if (option && !single && !NamesFolder(*option)) {
     std::string why;
     pattern = SequencePattern::Parse(*option, why);
     if (!pattern) return fail("-o " + Quoted(*option) + ": " + why);
+    plan.numbered = true;
   }
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const bool fromStandardInput = inputs[i] == kStandardStream;
@@ -63,7 +74,7 @@ OutputPlan NameOutputs(const std::vector<std::string>& inputs,
     } else if (single) {
       plan.outputs.push_back({*option});
     } else if (pattern) {
-      plan.outputs.push_back({pattern->Format(i)});
+      plan.outputs.push_back({pattern->Format(firstNumber + i)});
     } else {
       if (fromStandardInput) {
         return fail("standard input has no name to give its output in " + Quoted(*option));
@@ -77,8 +88,8 @@ OutputPlan NameOutputs(const std::vector<std::string>& inputs,
 }  // namespace
 
 OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
-                       const std::optional<std::string>& option) {
-  OutputPlan plan = NameOutputs(inputs, option);
+                       const std::optional<std::string>& option, std::size_t firstNumber) {
+  OutputPlan plan = NameOutputs(inputs, option, firstNumber);
   if (!plan.error.empty()) return plan;
 
   std::map<std::string, std::size_t> inputKeys;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,18 +21,20 @@ struct OutputTarget {
 struct OutputPlan {
   std::vector<OutputTarget> outputs;
   std::string error;
+  bool numbered = false;  // the outputs are numbered by a pattern, in input order
 };
 
 // Where each input goes, as -o (option) says:
 // - no -o: beside the input, its last extension replaced by .df3 (added when it has none);
 // - "-": standard output, for exactly one input;
 // - a name ending in / or naming an existing folder: in that folder, under the input's name;
-// - a name holding %: a numbered sequence (see SequencePattern), numbered from 0 in input order;
+// - a name holding %: a numbered sequence (see SequencePattern), numbered from firstNumber up
+//   in input order;
 // - any other name: that file, for exactly one input.
 // Standard input has no name of its own, so it needs -o FILE, a pattern or -o -. Two inputs
 // bound for the same file, and an output that is one of the inputs, are errors too, all found
 // before anything is read or written.
 OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
-                       const std::optional<std::string>& option);
+                       const std::optional<std::string>& option, std::size_t firstNumber = 0);
 
 }  // namespace voxloom::cli

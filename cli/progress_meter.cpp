@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 
 namespace voxloom::cli {
 namespace {
@@ -47,9 +48,11 @@ ProgressMode ChooseProgressMode(bool quiet, bool forced) {
 }
 
 ProgressMeter::ProgressMeter(Console& console, ProgressMode mode,
-                             const std::vector<std::optional<std::uint64_t>>& sizes)
+                             const std::vector<std::optional<std::uint64_t>>& sizes,
+                             std::string stage)
     : console_(console),
       mode_(mode),
+      stage_(std::move(stage)),
       consumed_(std::make_unique<std::atomic<std::uint64_t>[]>(sizes.size())) {
   if (mode_ == ProgressMode::kOff) return;
   sizes_.reserve(sizes.size());
@@ -108,8 +111,8 @@ void ProgressMeter::Run() {
 std::string ProgressMeter::Describe(std::chrono::steady_clock::duration elapsed) const {
   const double seconds = std::chrono::duration<double>(elapsed).count();
   const std::uint64_t done = bytesDone_;
-  std::string text = std::to_string(filesDone_.load()) + "/" + std::to_string(sizes_.size()) +
-                     " files";
+  std::string text = stage_.empty() ? "" : stage_ + ", ";
+  text += std::to_string(filesDone_.load()) + "/" + std::to_string(sizes_.size()) + " files";
   if (seconds > 0 && done > 0) {
     const double rate = static_cast<double>(done) / seconds;
     text += ", " + Rate(rate);

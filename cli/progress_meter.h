@@ -29,9 +29,10 @@ ProgressMode ChooseProgressMode(bool quiet, bool forced);
 // left, redrawn a few times a second by a thread of its own until the meter is destroyed.
 class ProgressMeter {
  public:
-  // sizes holds each input's size in bytes, nothing where it cannot be told.
+  // sizes holds each input's size in bytes, nothing where it cannot be told; stage, when not
+  // empty, leads the line and names the pass of a run that goes over its inputs more than once.
   ProgressMeter(Console& console, ProgressMode mode,
-                const std::vector<std::optional<std::uint64_t>>& sizes);
+                const std::vector<std::optional<std::uint64_t>>& sizes, std::string stage = {});
   ~ProgressMeter();
   ProgressMeter(const ProgressMeter&) = delete;
   ProgressMeter& operator=(const ProgressMeter&) = delete;
@@ -48,6 +49,7 @@ class ProgressMeter {
 
   Console& console_;
   const ProgressMode mode_;
+  const std::string stage_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::vector<std::uint64_t> sizes_;
   std::uint64_t totalBytes_ = 0;

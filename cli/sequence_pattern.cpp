@@ -37,8 +37,14 @@ std::optional<SequencePattern> SequencePattern::Parse(std::string_view text, std
         pattern.width_ = pattern.width_ * 10 + static_cast<std::size_t>(text[j] - '0');
       }
     }
-    if (j == text.size() || (text[j] != 'd' && text[j] != 'i' && text[j] != 'u')) {
-      why = "only one integer conversion such as %d or %04d is allowed";
+    if (j == text.size()) {
+      why = "a % ends the name; write %% for a percent sign";
+      return std::nullopt;
+    }
+    if (text[j] != 'd' && text[j] != 'i' && text[j] != 'u') {
+      why = std::string(text.substr(i, j + 1 - i)) +
+            " is not an integer conversion; use %d, %i or %u, with an optional 0 flag and "
+            "width, such as %04d";
       return std::nullopt;
     }
     if (pattern.width_ > kMaxSequenceWidth) {

@@ -1,7 +1,9 @@
 #include "cli/usage.h"
 
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/diagnostics.h"
 
@@ -32,6 +34,13 @@ const CLI::App& ReachedCommand(const CLI::App& program) {
   return *command;
 }
 
+// The help of command, as its --help prints it. CLI::App::help would give the help of the
+// subcommand parsed instead, which for the program is help itself.
+std::string HelpOf(const CLI::App& command) {
+  return command.get_formatter()->make_help(&command, CommandName(command),
+                                            CLI::AppFormatMode::Normal);
+}
+
 }  // namespace
 
 void DescribeProgram(CLI::App& program) {
@@ -39,7 +48,7 @@ void DescribeProgram(CLI::App& program) {
   program.description(
       "Converts comma-delimited voxel text (three sizes, then one value from 0 to 255 per cell, "
       "x fastest) into POV-Ray df3 density files.");
-  program.set_version_flag("--version", std::string(kProgramName) + " " VOXLOOM_VERSION);
+  program.set_version_flag("-v,--version", std::string(kProgramName) + " " VOXLOOM_VERSION);
   program.require_subcommand(1);
   program.footer("Exit status: 0 when every input succeeded, 1 when any failed, 2 for a usage "
                  "error.\nSee voxloom-cli(1) for examples.");
@@ -51,8 +60,7 @@ ExitStatus ReportParseError(const CLI::App& program, const CLI::ParseError& erro
     if (error.get_name() == "CallForVersion") {
       std::cout << error.what() << '\n';
     } else {
-      const CLI::App* parent = command.get_parent();
-      std::cout << command.help(parent != nullptr ? CommandName(*parent) : "");
+      std::cout << HelpOf(command);
     }
     return ExitStatus::kSuccess;
   }
@@ -66,6 +74,22 @@ ExitStatus ReportParseError(const CLI::App& program, const CLI::ParseError& erro
                                          word + "'");
   }
   return ReportUsageError(command, error.what());
+}
+
+Subcommand AddHelpCommand(CLI::App& program) {
+  auto topic = std::make_shared<std::string>();
+  CLI::App* command = program.add_subcommand("help", "Print this help, or the help of COMMAND");
+  command->add_option("COMMAND", *topic, "The subcommand to explain")->type_name("");
+  const CLI::App& whole = program;
+  return {command, [&whole, command, topic] {
+            const std::vector<const CLI::App*> named = whole.get_subcommands(
+                [&](const CLI::App* sub) { return sub->get_name() == *topic; });
+            if (!topic->empty() && named.empty()) {
+              return ReportUsageError(*command, "unknown subcommand '" + *topic + "'");
+            }
+            std::cout << HelpOf(topic->empty() ? whole : *named.front());
+            return ExitStatus::kSuccess;
+          }};
 }
 
 ExitStatus ReportUsageError(const CLI::App& command, std::string_view message) {

@@ -1,0 +1,31 @@
+#include "cli/output_folders.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "cli/diagnostics.h"
+
+namespace voxloom::cli {
+
+std::string MissingOutputFolders(const std::vector<OutputTarget>& outputs) {
+  std::string errors;
+  std::set<std::string> checked;
+  for (const OutputTarget& output : outputs) {
+    if (output.ToStandardOutput()) continue;
+    const std::string folder = output.path.parent_path().string();
+    // A bare name goes into the working folder, which a process always has.
+    if (folder.empty() || !checked.insert(folder).second) continue;
+    struct stat status {};
+    int error = ::stat(folder.c_str(), &status) == 0 ? 0 : errno;
+    if (error == 0 && !S_ISDIR(status.st_mode)) error = ENOTDIR;
+    if (error == 0) continue;
+    errors += ProgramMessage("cannot write into " + folder + (folder.ends_with('/') ? "" : "/") +
+                             ": " + std::strerror(error));
+  }
+  return errors;
+}
+
+}  // namespace voxloom::cli
