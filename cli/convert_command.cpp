@@ -196,11 +196,10 @@ ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
   Console console(run.quiet);
   if (const std::optional<std::size_t> i = FirstOutOfNaturalOrder(inputs);
       i && plan.numbered && !options.naturalSort) {
-    console.Note(ProgramMessage("warning: '" + inputs[*i] + "' is given before '" +
-                                inputs[*i + 1] +
-                                "' (text order, as the shell sorts names), and the sequence "
-                                "is numbered in that order; --natural-sort orders the inputs "
-                                "by the numbers in their names"));
+    console.Note(ProgramMessage("warning: '" + inputs[*i] + "' comes before '" + inputs[*i + 1] +
+                                "', so the sequence does not follow the numbers in the names "
+                                "(the shell sorts names as text); --natural-sort orders the "
+                                "inputs by their numbers"));
   }
   EndOnInterruptBetweenWrites();
   BatchTally tally;

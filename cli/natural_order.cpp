@@ -39,6 +39,19 @@ int CompareNaturally(std::string_view a, std::string_view b) {
   return 0;
 }
 
+// The name with every run of digits made one NUL character, which no file name holds.
+std::string WithoutNumbers(std::string_view name) {
+  std::string words;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (!IsDigit(name[i])) {
+      words.push_back(name[i]);
+    } else if (i == 0 || !IsDigit(name[i - 1])) {
+      words.push_back('\0');
+    }
+  }
+  return words;
+}
+
 }  // namespace
 
 bool NaturalLess(std::string_view a, std::string_view b) {
@@ -53,7 +66,10 @@ void SortNaturally(std::vector<std::string>& inputs) {
 
 std::optional<std::size_t> FirstOutOfNaturalOrder(const std::vector<std::string>& inputs) {
   for (std::size_t i = 0; i + 1 < inputs.size(); ++i) {
-    if (inputs[i] < inputs[i + 1] && NaturalLess(inputs[i + 1], inputs[i])) return i;
+    if (CompareNaturally(inputs[i + 1], inputs[i]) < 0 &&
+        WithoutNumbers(inputs[i]) == WithoutNumbers(inputs[i + 1])) {
+      return i;
+    }
   }
   return std::nullopt;
 }

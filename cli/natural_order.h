@@ -17,9 +17,10 @@ bool NaturalLess(std::string_view a, std::string_view b);
 // Puts inputs in natural order; standard input ("-") is placed by its name, as any other.
 void SortNaturally(std::vector<std::string>& inputs);
 
-// The first neighbours among inputs that text order, as the shell sorts names, puts one way and
-// natural order the other ("step10" given before "step2"), as the index of the first of the two;
-// nothing when there are none. Neighbours in any other order were chosen so, and are not told.
+// The first neighbours among inputs whose names differ only in their numbers and whose numbers
+// run backwards ("step10" given before "step2", as the shell sorts names), as the index of the
+// first of the two; nothing when there are none. Names that differ in other words than numbers
+// are in whatever order was chosen for them.
 std::optional<std::size_t> FirstOutOfNaturalOrder(const std::vector<std::string>& inputs);
 
 }  // namespace voxloom::cli

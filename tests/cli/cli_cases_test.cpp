@@ -111,6 +111,26 @@ std::vector<std::string> Usage(const std::string& message,
           "Try '" + command + " --help' for more information."};
 }
 
+// The closing line of a convert run of several inputs.
+std::string Batch(int inputs, int converted, int failed, int skipped) {
+  return "voxloom-cli: " + std::to_string(inputs) + " inputs: " + std::to_string(converted) +
+         " converted, " + std::to_string(failed) + " failed, " + std::to_string(skipped) +
+         " skipped";
+}
+
+// Frames as the shell gives them, in text order: step10 comes before step2.
+const Files kSteps = {{"step0.txt", kSmall}, {"step1.txt", kSmall}, {"step2.txt", kSmall},
+                      {"step10.txt", kCloud}};
+Files StepsAnd(Files outputs) {
+  outputs.insert(kSteps.begin(), kSteps.end());
+  return outputs;
+}
+std::string OrderWarning(const std::string& first, const std::string& second) {
+  return "voxloom-cli: warning: '" + first + "' comes before '" + second +
+         "', so the sequence does not follow the numbers in the names (the shell sorts names as "
+         "text); --natural-sort orders the inputs by their numbers";
+}
+
 // df3 files of the example's 4 x 3 x 2 cells with every length POV-Ray weighs.
 const std::string kShortDf3 = kCloudDf3.substr(0, kCloudDf3.size() - 1);
 const std::string kLongDf3 = kCloudDf3 + Bytes({0});
@@ -159,13 +179,13 @@ const CliCase kCases[] = {
      "$CLI convert cloud.txt", 0, {}, {{"cloud.txt", kCloud}, {"cloud.df3", kCloudDf3}}},
     {"BesideTheInputOnlyTheLastExtensionGoes",
      {{"t/step.1.txt", kCloud}, {"noext", kSmall}},
-     "$CLI convert t/step.1.txt noext", 0, {},
+     "$CLI convert t/step.1.txt noext", 0, {Batch(2, 2, 0, 0)},
      {{"t/step.1.txt", kCloud}, {"t/step.1.df3", kCloudDf3}, {"noext", kSmall},
       {"noext.df3", kSmallDf3}}},
     {"OutputFile", {{"cloud.txt", kCloud}}, "$CLI convert cloud.txt -o out.data", 0, {},
      {{"cloud.txt", kCloud}, {"out.data", kCloudDf3}}},
     {"OutputFolderWithSlash", {{"a/cloud.txt", kCloud}, {"small.txt", kSmall}},
-     "mkdir out && $CLI convert a/cloud.txt small.txt -o out/", 0, {},
+     "mkdir out && $CLI convert a/cloud.txt small.txt -o out/", 0, {Batch(2, 2, 0, 0)},
      {{"a/cloud.txt", kCloud}, {"small.txt", kSmall}, {"out/cloud.df3", kCloudDf3},
       {"out/small.df3", kSmallDf3}}},
     {"OutputExistingFolderWithoutSlash", {{"cloud.txt", kCloud}},
@@ -173,14 +193,43 @@ const CliCase kCases[] = {
      {{"cloud.txt", kCloud}, {"out/cloud.df3", kCloudDf3}}},
     {"NumberedSequenceInInputOrder",
      {{"t9.txt", kSmall}, {"t10.txt", kCloud}, {"t11.txt", kSmall}},
-     "$CLI convert -j 2 t9.txt t10.txt t11.txt -o 'frame%04d.df3'", 0, {},
+     "$CLI convert -j 2 t9.txt t10.txt t11.txt -o 'frame%04d.df3'", 0, {Batch(3, 3, 0, 0)},
      {{"t9.txt", kSmall}, {"t10.txt", kCloud}, {"t11.txt", kSmall},
       {"frame0000.df3", kSmallDf3}, {"frame0001.df3", kCloudDf3}, {"frame0002.df3", kSmallDf3}}},
+    // The shell's order of numbered names is said once, before anything is read.
+    {"ShellOrderOfNumberedNamesIsWarnedOnce", kSteps, "$CLI convert -j 2 step*.txt -o 'f%d.df3'",
+     0, {OrderWarning("step10.txt", "step2.txt"), Batch(4, 4, 0, 0)},
+     StepsAnd({{"f0.df3", kSmallDf3}, {"f1.df3", kSmallDf3}, {"f2.df3", kCloudDf3},
+               {"f3.df3", kSmallDf3}})},
+    {"NaturalSortNumbersInTheOrderOfTheNames", kSteps,
+     "$CLI convert --natural-sort step*.txt -o 'f%d.df3'", 0, {Batch(4, 4, 0, 0)},
+     StepsAnd({{"f0.df3", kSmallDf3}, {"f1.df3", kSmallDf3}, {"f2.df3", kSmallDf3},
+               {"f3.df3", kCloudDf3}})},
+    // As a shell sorts them in a UTF-8 locale, where the dot before the extension counts for
+    // nothing.
+    {"LocaleOrderOfNumberedNamesIsWarned", kSteps,
+     "$CLI convert step0.txt step10.txt step1.txt step2.txt -o 'f%d.df3'", 0,
+     {OrderWarning("step10.txt", "step1.txt"), Batch(4, 4, 0, 0)},
+     StepsAnd({{"f0.df3", kSmallDf3}, {"f1.df3", kCloudDf3}, {"f2.df3", kSmallDf3},
+               {"f3.df3", kSmallDf3}})},
+    {"NamesOfOtherWordsKeepTheirOrder", {{"b1.txt", kSmall}, {"a2.txt", kCloud}},
+     "$CLI convert b1.txt a2.txt -o 'f%d.df3'", 0, {Batch(2, 2, 0, 0)},
+     {{"b1.txt", kSmall}, {"a2.txt", kCloud}, {"f0.df3", kSmallDf3}, {"f1.df3", kCloudDf3}}},
+    {"ShellOrderWithoutAPatternNumbersNothing", kSteps, "mkdir out && $CLI convert step*.txt -o out",
+     0, {Batch(4, 4, 0, 0)},
+     StepsAnd({{"out/step0.df3", kSmallDf3}, {"out/step1.df3", kSmallDf3},
+               {"out/step2.df3", kSmallDf3}, {"out/step10.df3", kCloudDf3}})},
+    {"QuietSaysNeitherOrderNorTally", kSteps, "$CLI convert -q step*.txt -o 'f%d.df3'", 0, {},
+     StepsAnd({{"f0.df3", kSmallDf3}, {"f1.df3", kSmallDf3}, {"f2.df3", kCloudDf3},
+               {"f3.df3", kSmallDf3}})},
+    {"StartNumberOfAPattern", {{"a.txt", kSmall}, {"b.txt", kCloud}},
+     "$CLI convert --start-number 1 a.txt b.txt -o 'f%03d.df3'", 0, {Batch(2, 2, 0, 0)},
+     {{"a.txt", kSmall}, {"b.txt", kCloud}, {"f001.df3", kSmallDf3}, {"f002.df3", kCloudDf3}}},
     {"PatternWithAPercentSign", {{"a.txt", kSmall}}, "$CLI convert a.txt -o '100%%-%3u.df3'", 0,
      {}, {{"a.txt", kSmall}, {"100%-  0.df3", kSmallDf3}}},
     {"LargeInputsAmongSmallOnes",
      {{"a.txt", kSmall}, {"big1.txt", kLarge.text}, {"b.txt", kCloud}, {"big2.txt", kLarge.text}},
-     "$CLI convert -j 4 a.txt big1.txt b.txt big2.txt -o 'f%d.df3'", 0, {},
+     "$CLI convert -j 4 a.txt big1.txt b.txt big2.txt -o 'f%d.df3'", 0, {Batch(4, 4, 0, 0)},
      {{"a.txt", kSmall}, {"big1.txt", kLarge.text}, {"b.txt", kCloud}, {"big2.txt", kLarge.text},
       {"f0.df3", kSmallDf3}, {"f1.df3", kLarge.df3}, {"f2.df3", kCloudDf3},
       {"f3.df3", kLarge.df3}}},
@@ -197,20 +246,20 @@ const CliCase kCases[] = {
     {"BrokenInputInTheMiddleOfABatch",
      {{"a.txt", kCloud}, {"b.txt", kBroken}, {"b.df3", kOld}, {"c.txt", kSmall}},
      "$CLI convert -j 3 a.txt b.txt c.txt", 1,
-     {"voxloom-cli: b.txt:2:7: \"x\" is not a whole number"},
+     {"voxloom-cli: b.txt:2:7: \"x\" is not a whole number", Batch(3, 2, 1, 0)},
      {{"a.txt", kCloud}, {"b.txt", kBroken}, {"b.df3", kOld}, {"c.txt", kSmall},
       {"a.df3", kCloudDf3}, {"c.df3", kSmallDf3}}},
     {"TruncatedAndMissingInputsOfASequence", {{"a.txt", kSmall}, {"c.txt", "2,1,1\n7"}},
      "$CLI convert -j 1 a.txt b.txt c.txt -o 'f%d.df3'", 1,
      {"voxloom-cli: b.txt: the file could not be opened: No such file or directory",
-      "voxloom-cli: c.txt:2:2: the file ends after 1 of 2 values"},
+      "voxloom-cli: c.txt:2:2: the file ends after 1 of 2 values", Batch(3, 1, 2, 0)},
      {{"a.txt", kSmall}, {"c.txt", "2,1,1\n7"}, {"f0.df3", kSmallDf3}}},
 
     // Existing outputs.
     {"NoClobberKeepsWhatExists",
      {{"cloud.txt", kCloud}, {"cloud.df3", kOld}, {"small.txt", kSmall}},
      "$CLI convert -n cloud.txt small.txt", 0,
-     {"voxloom-cli: cloud.df3: exists; not replaced (--no-clobber)"},
+     {"voxloom-cli: cloud.df3: exists; not replaced (--no-clobber)", Batch(2, 1, 0, 1)},
      {{"cloud.txt", kCloud}, {"cloud.df3", kOld}, {"small.txt", kSmall},
       {"small.df3", kSmallDf3}}},
     {"QuietNoClobberSaysNothing", {{"cloud.txt", kCloud}, {"cloud.df3", kOld}},
@@ -233,10 +282,28 @@ const CliCase kCases[] = {
      "$CLI convert a.txt b.txt -o out.df3", 2,
      Usage("-o 'out.df3' names one output, but 2 inputs were given"),
      {{"a.txt", kCloud}, {"b.txt", kSmall}}},
+    {"BareNameForTwoInputsSuggestsAFolder", {{"a.txt", kCloud}, {"b.txt", kSmall}},
+     "$CLI convert a.txt b.txt -o frames", 2,
+     Usage("-o 'frames' names one output, but 2 inputs were given; to write them into a "
+           "folder, create it and give -o 'frames/'"),
+     {{"a.txt", kCloud}, {"b.txt", kSmall}}},
     {"PatternIsNeverAFormatForPrintf", {{"a.txt", kCloud}},
      "$CLI convert a.txt -o 'x%n%s.df3'", 2,
-     Usage("-o 'x%n%s.df3': only one integer conversion such as %d or %04d is allowed"),
+     Usage("-o 'x%n%s.df3': %n is not an integer conversion; use %d, %i or %u, with an "
+           "optional 0 flag and width, such as %04d"),
      {{"a.txt", kCloud}}},
+    {"PatternOfAStringConversion", {{"a.txt", kCloud}}, "$CLI convert a.txt -o 'f%s.df3'", 2,
+     Usage("-o 'f%s.df3': %s is not an integer conversion; use %d, %i or %u, with an optional "
+           "0 flag and width, such as %04d"),
+     {{"a.txt", kCloud}}},
+    {"PatternEndingInAPercentSign", {{"a.txt", kCloud}}, "$CLI convert a.txt -o 'f%04'", 2,
+     Usage("-o 'f%04': a % ends the name; write %% for a percent sign"), {{"a.txt", kCloud}}},
+    {"StartNumberWithoutAPattern", {{"a.txt", kCloud}}, "$CLI convert --start-number 1 a.txt", 2,
+     Usage("--start-number numbers the outputs of a pattern such as -o 'frame%04d.df3'"),
+     {{"a.txt", kCloud}}},
+    {"StartNumberCannotBeNegative", {{"a.txt", kCloud}},
+     "$CLI convert --start-number=-1 a.txt -o 'f%d.df3'", 2,
+     Usage("--start-number: Value -1 not in range 0 to 2147483647"), {{"a.txt", kCloud}}},
     {"PatternWithTwoConversions", {{"a.txt", kCloud}}, "$CLI convert a.txt -o '%d-%d.df3'", 2,
      Usage("-o '%d-%d.df3': more than one % conversion"), {{"a.txt", kCloud}}},
     {"StandardInputWithoutOutput", {{"a.txt", kCloud}}, "$CLI convert - < a.txt", 2,
@@ -251,9 +318,27 @@ const CliCase kCases[] = {
     {"NoInput", {}, "$CLI check", 2, Usage("INPUT is required", "voxloom-cli check"), {}},
 
     // Saves that fail, and say why.
+    // A missing output folder is said once, before any input is read (b.txt is never read).
     {"MissingFolder", {{"cloud.txt", kCloud}}, "$CLI convert cloud.txt -o nowhere/cloud.df3", 1,
-     {"voxloom-cli: cloud.txt: cannot write nowhere/cloud.df3: No such file or directory"},
+     {"voxloom-cli: cannot write into nowhere/: No such file or directory"},
      {{"cloud.txt", kCloud}}},
+    {"MissingFolderOfASequenceBeforeBothPasses",
+     {{"a.txt", kFrame0}, {"b.txt", kBroken}, {"c.txt", kFrame1}},
+     "$CLI convert --range auto-all a.txt b.txt c.txt -o 'frames/f%04d.df3'", 1,
+     {"voxloom-cli: cannot write into frames/: No such file or directory"},
+     {{"a.txt", kFrame0}, {"b.txt", kBroken}, {"c.txt", kFrame1}}},
+    {"MissingFolderSaidOnceForAllInputs", {{"a.txt", kCloud}, {"b.txt", kSmall}, {"c.txt", kSmall}},
+     "$CLI convert a.txt b.txt c.txt -o out/", 1,
+     {"voxloom-cli: cannot write into out/: No such file or directory"},
+     {{"a.txt", kCloud}, {"b.txt", kSmall}, {"c.txt", kSmall}}},
+    {"EachMissingFolderSaidOnce",
+     {{"a.txt", kCloud}, {"b.txt", kSmall}, {"c.txt", kSmall}, {"d1/old", kOld}},
+     "$CLI convert a.txt b.txt c.txt -o 'd%d/f.df3'", 1,
+     {"voxloom-cli: cannot write into d0/: No such file or directory",
+      "voxloom-cli: cannot write into d2/: No such file or directory"},
+     {{"a.txt", kCloud}, {"b.txt", kSmall}, {"c.txt", kSmall}, {"d1/old", kOld}}},
+    {"OutputFolderThatIsAFile", {{"a.txt", kCloud}}, "$CLI convert a.txt -o 'a.txt/f%d.df3'", 1,
+     {"voxloom-cli: cannot write into a.txt/: Not a directory"}, {{"a.txt", kCloud}}},
     {"ReadOnlyFolder", {{"cloud.txt", kCloud}}, "$CLI convert cloud.txt -o ro/", 1,
      {"voxloom-cli: cloud.txt: cannot write ro/cloud.df3: Read-only file system"},
      {{"cloud.txt", kCloud}}, "", Needs::kReadOnlyMount},
@@ -288,8 +373,16 @@ const CliCase kCases[] = {
 
     // Help, version, and no progress line where no terminal shows it.
     {"Version", {}, "$CLI --version", 0, {}, {}, "voxloom-cli " VOXLOOM_VERSION "\n"},
+    {"VersionShort", {}, "$CLI -v", 0, {}, {}, "voxloom-cli " VOXLOOM_VERSION "\n"},
     {"HelpOnStandardOutput", {}, "$CLI convert --help | sed -n 2p", 0, {}, {},
      "Usage: voxloom-cli convert [OPTIONS] INPUT...\n"},
+    {"HelpCommand", {}, "$CLI help > a && $CLI --help | cmp - a && sed -n 2p a && rm a", 0, {},
+     {}, "Usage: voxloom-cli [OPTIONS] SUBCOMMAND\n"},
+    {"HelpCommandOfACommand", {},
+     "$CLI help convert > a && $CLI convert --help | cmp - a && sed -n 2p a && rm a", 0, {}, {},
+     "Usage: voxloom-cli convert [OPTIONS] INPUT...\n"},
+    {"HelpCommandOfNoCommand", {}, "$CLI help convrt", 2,
+     Usage("unknown subcommand 'convrt'", "voxloom-cli help", "[COMMAND]"), {}},
     {"NoProgressLineWithoutATerminal", {},
      "{ printf '2,1,1\\n'; sleep 1.5; printf '4,5'; } | $CLI convert - -o slow.df3", 0, {},
      {{"slow.df3", Bytes({0, 2, 0, 1, 0, 1, 4, 5})}}},
@@ -368,10 +461,14 @@ const CliCase kCases[] = {
          "{\"bits\":null,\"cells\":0,\"file\":\"flat.df3\",\"format\":\"df3\",\"sizes\":[0,5,5]}\n"
          "{\"column\":7,\"error\":\"\\\"x\\\" is not a whole number\",\"file\":\"b.txt\","
          "\"format\":\"voxel text\",\"line\":2}\n"},
-    {"InspectQuietInAScript", {{"cloud.df3", kCloudDf3}, {"long.df3", kLongDf3}},
-     "$CLI inspect -q cloud.df3 && ! $CLI inspect -q cloud.df3 long.df3 && echo judged", 0,
+    // -q silences notes and the progress line, never the report asked for.
+    {"InspectQuietStillReports", {{"cloud.df3", kCloudDf3}, {"long.df3", kLongDf3}},
+     "! $CLI inspect -q cloud.df3 long.df3", 0,
      {"voxloom-cli: long.df3: 6 + 24 cells need 30, 54 or 102 bytes; the file has 31"},
-     {{"cloud.df3", kCloudDf3}, {"long.df3", kLongDf3}}, "judged\n"},
+     {{"cloud.df3", kCloudDf3}, {"long.df3", kLongDf3}},
+     "cloud.df3: df3, 4 x 3 x 2 cells of 8 bits\n" + kCloudFigures},
+    {"InspectQuietJson", {{"cloud.df3", kCloudDf3}}, "$CLI inspect -q --json cloud.df3", 0, {},
+     {{"cloud.df3", kCloudDf3}}, kCloudJson},
 
     // preview writes a PNG (its pixels are checked elsewhere), or nothing.
     {"PreviewDf3", {{"cloud.df3", kCloudDf3}},
@@ -476,14 +573,14 @@ const CliCase kCases[] = {
      {{"flat.txt", kFlat}, {"flat.df3", Bytes({0, 2, 0, 2, 0, 1, 0, 0, 0, 0})}}},
     {"TwoFilesInAutoAllKeepOneScale", {{"f0.txt", kFrame0}, {"f1.txt", kFrame1}},
      "$CLI convert --depth 32 --range auto-all f0.txt f1.txt -o 'frame%04d.df3'", 0,
-     {"voxloom-cli: range -10:10 over 2 inputs"},
+     {"voxloom-cli: range -10:10 over 2 inputs", Batch(2, 2, 0, 0)},
      {{"f0.txt", kFrame0}, {"f1.txt", kFrame1},
       {"frame0000.df3", Bytes({0, 2, 0, 1, 0, 1, 0x80, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})},
       {"frame0001.df3", Bytes({0, 2, 0, 1, 0, 1, 0, 0, 0, 0, 0xBF, 0xFF, 0xFF, 0xFF})}}},
     {"AutoAllLeavesABrokenInputOut", {{"f0.txt", kFrame0}, {"b.txt", "2,1,1\n1,nan\n"}},
      "$CLI convert --range auto-all f0.txt b.txt", 1,
      {"voxloom-cli: b.txt:2:3: \"nan\" is not a real number",
-      "voxloom-cli: range 0:10 over 1 input"},
+      "voxloom-cli: range 0:10 over 1 input", Batch(2, 1, 1, 0)},
      {{"f0.txt", kFrame0}, {"b.txt", "2,1,1\n1,nan\n"},
       {"f0.df3", Bytes({0, 2, 0, 1, 0, 1, 0, 255})}}},
     {"BadRealFieldsSayWhereAndWhy",
@@ -496,7 +593,7 @@ const CliCase kCases[] = {
       "voxloom-cli: exp.txt:3:3: \"2e\" is not a real number",
       "voxloom-cli: big.txt:2:3: \"1e999\" is too large for a real number",
       "voxloom-cli: size.txt:1:1: \"2.0\" is not a whole number",
-      "voxloom-cli: inf.txt:2:1: \"-inf\" is not a real number"},
+      "voxloom-cli: inf.txt:2:1: \"-inf\" is not a real number", Batch(6, 0, 6, 0)},
      {{"nan.txt", "2,1,1\n1,nan\n"}, {"hex.txt", "2,1,1\n0x1p3,1\n"},
       {"exp.txt", "2,1,1\n1,\n  2e  ,1\n"}, {"big.txt", "2,1,1\n0,1e999\n"},
       {"size.txt", "2.0,1,1\n1,2\n"}, {"inf.txt", "2,1,1\n-inf,1\n"}}},
