@@ -73,6 +73,25 @@ TEST(CliProgress, ForcedIntoAFile) {
       << run.stderrLines.back();
 }
 
+// --range auto-all goes over the inputs twice, and its line says which pass it counts.
+TEST(CliProgress, NamesThePassesOfABatchRange) {
+  const TemporaryFolder folder;
+  folder.Write("f0.txt", "2,1,1\n0,10\n");
+  folder.Write("f1.txt", "2,1,1\n-10,5\n");
+  const CliRun run = RunInFolder(
+      "$CLI convert --progress --range auto-all f0.txt f1.txt -o 'frame%d.df3'", folder.Path());
+  EXPECT_EQ(run.exitStatus, std::optional<int>(0));
+  ASSERT_EQ(run.stderrLines.size(), 4u);
+  EXPECT_TRUE(std::regex_search(
+      run.stderrLines[0], std::regex("\r\x1b\\[Kpass 1 of 2: measuring, 2/2 files, [^\r]* left$")))
+      << run.stderrLines[0];
+  EXPECT_EQ(run.stderrLines[1], "voxloom-cli: range -10:10 over 2 inputs");
+  EXPECT_TRUE(std::regex_search(
+      run.stderrLines[2], std::regex("\r\x1b\\[Kpass 2 of 2: converting, 2/2 files, [^\r]* left$")))
+      << run.stderrLines[2];
+  EXPECT_EQ(run.stderrLines[3], "voxloom-cli: 2 inputs: 2 converted, 0 failed, 0 skipped");
+}
+
 // A signal that comes while a df3 is being written ends the program only once the write is
 // done: no temporary file is left, and the df3 is whole. The signal is sent as soon as the
 // writer's temporary file shows in the folder.
@@ -98,8 +117,8 @@ TEST(CliSignalled, WhileWritingLeavesAWholeFileAndNoTemporary) {
   EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 128 + SIGTERM);
 }
 
-// The bash completion offers the subcommands first, then each one's own options, and file
-// names for -o and the inputs.
+// The bash completion offers the subcommands first, then each one's own options, file names
+// for -o and the inputs, and the subcommands again after help.
 TEST(CliCompletion, OffersSubcommandsOptionsAndFiles) {
   const std::filesystem::path library = "/usr/share/bash-completion/bash_completion";
   if (!std::filesystem::exists(library)) GTEST_SKIP() << "needs bash-completion, for " << library;
@@ -111,12 +130,13 @@ TEST(CliCompletion, OffersSubcommandsOptionsAndFiles) {
       "COMP_LINE=\"$*\"; COMP_POINT=${#COMP_LINE}; "
       "_voxloom_cli; echo \"${COMPREPLY[*]}\"; }; "
       "complete_words voxloom-cli ''; complete_words voxloom-cli check --; "
-      "complete_words voxloom-cli convert --n; complete_words voxloom-cli convert -o cl",
+      "complete_words voxloom-cli convert --n; complete_words voxloom-cli convert -o cl; "
+      "complete_words voxloom-cli help c",
       folder.Path());
   EXPECT_EQ(run.standardOutput,
-            "convert check inspect preview scene --help --version\n"
-            "--jobs --quiet --progress --help\n--no-clobber\n"
-            "cloud.txt\n");
+            "convert check inspect preview scene help --help --version\n"
+            "--jobs --quiet --progress --help\n--natural-sort --no-clobber\n"
+            "cloud.txt\nconvert check\n");
 }
 
 }  // namespace

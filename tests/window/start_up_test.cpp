@@ -152,6 +152,21 @@ void StartUpTest::AnswersWithoutWindow_data() {
                                          << "";
   QTest::newRow("two files, no display") << QStringList{"a.txt", "b.txt"} << false << 2 << ""
                                          << twoFiles;
+  // Usage errors need no display either, the options that Qt would take out left aside.
+  QTest::newRow("unknown option, no display")
+      << QStringList{"--bogus"} << false << 2 << ""
+      << QString(kUsageError).arg("Unknown option 'bogus'.");
+  QTest::newRow("unknown short option, no display")
+      << QStringList{"-x"} << false << 2 << "" << QString(kUsageError).arg("Unknown option 'x'.");
+  QTest::newRow("Qt's options, unknown option, no display")
+      << QStringList{"-style=fusion", "--display", ":99", "-reverse", "--bogus"} << false << 2
+      << "" << QString(kUsageError).arg("Unknown option 'bogus'.");
+  QTest::newRow("Qt's options, two files, no display")
+      << QStringList{"-platform", "xcb", "a.txt", "--stylesheet", "s.qss", "b.txt"} << false << 2
+      << "" << twoFiles;
+  QTest::newRow("Qt's option without its value, no display")
+      << QStringList{"a.txt", "-platform"} << false << 2 << ""
+      << QString(kUsageError).arg("option '-platform' needs a value");
 }
 
 void StartUpTest::AnswersWithoutWindow() {
