@@ -19,9 +19,10 @@ struct CommandLine {
 // widgets and its X11 platform take out for themselves when the application object is made
 // (-platform NAME, -style=NAME, -reverse, -display HOST:N and the like, with one dash or two)
 // are left out here, so that the reading can come before the program connects to the window
-// system: --help, --version and usage errors never need a display. --help and --version print to standard
-// output; a usage error (an unknown option, more than one FILE) prints a short usage to
-// standard error. A relative FILE is taken from the current folder.
+// system: --help, --version and usage errors never need a display. --help and --version print
+// to standard output; a usage error (an unknown option, more than one FILE, an option of Qt
+// without its value) prints a short usage to standard error. A relative FILE is taken from the
+// current folder.
 CommandLine ReadCommandLine(const QStringList& arguments);
 
 }  // namespace voxloom

@@ -174,8 +174,8 @@ ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
   RunOptions run = options.run;
   if (options.naturalSort) SortNaturally(run.inputs);
   const std::vector<std::string>& inputs = run.inputs;
-  const OutputPlan plan =
-      PlanOutputs(inputs, options.output, static_cast<std::size_t>(options.startNumber.value_or(0)));
+  const OutputPlan plan = PlanOutputs(inputs, options.output,
+                                      static_cast<std::size_t>(options.startNumber.value_or(0)));
   if (!plan.error.empty()) return ReportUsageError(command, plan.error);
   if (options.startNumber && !plan.numbered) {
     return ReportUsageError(command,
