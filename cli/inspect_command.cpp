@@ -45,6 +45,8 @@ Subcommand AddInspectCommand(CLI::App& program) {
   command->get_option("INPUT")->description(
       "Files ending in .df3 are read as df3, any other as voxel text; - reads voxel text from "
       "standard input, -- ends the options");
+  command->get_option("--quiet")->description(
+      "Print the report and the errors, nothing else: no progress line");
   command->add_flag("--json", options->json,
                     "Print one JSON object per file, on one line each, instead of text");
   return {command, [options] {
