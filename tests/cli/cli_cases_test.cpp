@@ -131,6 +131,10 @@ std::string OrderWarning(const std::string& first, const std::string& second) {
          "text); --natural-sort orders the inputs by their numbers";
 }
 
+// A volume of one cell of value v, as text and as df3.
+std::string OneCell(int v) { return "1,1,1\n" + std::to_string(v) + "\n"; }
+std::string OneCellDf3(int v) { return Bytes({0, 1, 0, 1, 0, 1, v}); }
+
 // df3 files of the example's 4 x 3 x 2 cells with every length POV-Ray weighs.
 const std::string kShortDf3 = kCloudDf3.substr(0, kCloudDf3.size() - 1);
 const std::string kLongDf3 = kCloudDf3 + Bytes({0});
@@ -205,6 +209,13 @@ const CliCase kCases[] = {
      "$CLI convert --natural-sort step*.txt -o 'f%d.df3'", 0, {Batch(4, 4, 0, 0)},
      StepsAnd({{"f0.df3", kSmallDf3}, {"f1.df3", kSmallDf3}, {"f2.df3", kSmallDf3},
                {"f3.df3", kCloudDf3}})},
+    {"NaturalSortOfSeveralNumbersWithLeadingZeros",
+     {{"r1_f010.txt", OneCell(2)}, {"r1_f9.txt", OneCell(1)}, {"r10_f1.txt", OneCell(4)},
+      {"r2_f1.txt", OneCell(3)}},
+     "$CLI convert --natural-sort r*.txt -o 'f%d.df3'", 0, {Batch(4, 4, 0, 0)},
+     {{"r1_f010.txt", OneCell(2)}, {"r1_f9.txt", OneCell(1)}, {"r10_f1.txt", OneCell(4)},
+      {"r2_f1.txt", OneCell(3)}, {"f0.df3", OneCellDf3(1)}, {"f1.df3", OneCellDf3(2)},
+      {"f2.df3", OneCellDf3(3)}, {"f3.df3", OneCellDf3(4)}}},
     // As a shell sorts them in a UTF-8 locale, where the dot before the extension counts for
     // nothing.
     {"LocaleOrderOfNumberedNamesIsWarned", kSteps,
