@@ -43,8 +43,9 @@ InputReport ConvertOne(const ConvertOptions& options, const std::optional<DeepMa
                        const std::string& input, const OutputTarget& output,
                        unsigned readerThreads, ReadProgress progress) {
   InputReport report;
-  if (options.noClobber && !output.ToStandardOutput() && Exists(output.path)) {
-    report.notes = FileMessage(output.path.string(), "exists; not replaced (--no-clobber)");
+  // Not read at all when its output is kept; one made meanwhile is kept by the save itself.
+  if (output.existing == ExistingFile::kKeep && Exists(output.path)) {
+    report.notes = KeptOutputNote(output);
     report.skipped = true;
     return report;
   }
@@ -174,9 +175,12 @@ ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
   RunOptions run = options.run;
   if (options.naturalSort) SortNaturally(run.inputs);
   const std::vector<std::string>& inputs = run.inputs;
-  const OutputPlan plan = PlanOutputs(inputs, options.output,
-                                      static_cast<std::size_t>(options.startNumber.value_or(0)));
+  OutputPlan plan = PlanOutputs(inputs, options.output,
+                                static_cast<std::size_t>(options.startNumber.value_or(0)));
   if (!plan.error.empty()) return ReportUsageError(command, plan.error);
+  for (OutputTarget& output : plan.outputs) {
+    if (options.noClobber && !output.ToStandardOutput()) output.existing = ExistingFile::kKeep;
+  }
   if (options.startNumber && !plan.numbered) {
     return ReportUsageError(command,
                             "--start-number numbers the outputs of a pattern such as "

@@ -102,8 +102,9 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
     if (output.ToStandardOutput()) continue;
     const std::string key = FileKey(output.path);
     if (const auto input = inputKeys.find(key); input != inputKeys.end()) {
-      return {{}, Quoted(inputs[i]) + " would be written over " +
-                      (input->second == i ? "itself" : "the input " + Quoted(inputs[input->second]))};
+      return {{}, input->second == i ? OverwritesItsInput(inputs[i], output.path.string())
+                                     : Quoted(inputs[i]) + " would be written over the input " +
+                                           Quoted(inputs[input->second])};
     }
     const auto [earlier, added] = outputKeys.emplace(key, i);
     if (!added) {
@@ -112,6 +113,12 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
     }
   }
   return plan;
+}
+
+std::string OverwritesItsInput(const std::string& input, const std::string& output) {
+  if (input == kStandardStream || output == kStandardStream) return "";
+  if (FileKey(input) != FileKey(output)) return "";
+  return Quoted(input) + " would be written over itself";
 }
 
 }  // namespace voxloom::cli

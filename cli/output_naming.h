@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "cli/standard_stream.h"
+#include "core/save/save.h"
 
 namespace voxloom::cli {
 
-// Where one input's df3 goes: a file, or standard output when path is empty.
+// Where one input's df3 goes: a file, or standard output when path is empty, and what becomes
+// of a file already there (kKeep for --no-clobber).
 struct OutputTarget {
   std::filesystem::path path;
+  ExistingFile existing = ExistingFile::kReplace;
   bool ToStandardOutput() const noexcept { return path.empty(); }
 };
 
@@ -36,5 +39,9 @@ struct OutputPlan {
 // before anything is read or written.
 OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
                        const std::optional<std::string>& option, std::size_t firstNumber = 0);
+
+// The usage error of an output that names its own input, however either is spelt (links
+// followed), as PlanOutputs tells it; empty when they differ or either is "-".
+std::string OverwritesItsInput(const std::string& input, const std::string& output);
 
 }  // namespace voxloom::cli

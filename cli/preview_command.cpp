@@ -4,9 +4,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/density_input.h"
 #include "cli/diagnostics.h"
+#include "cli/interruption.h"
 #include "cli/output_file.h"
 #include "cli/output_naming.h"
 #include "cli/picture/png_file.h"
@@ -32,9 +34,14 @@ std::string Preview(const PreviewOptions& options) {
                                              ? picture::DrawSlices(read.View(), *options.slices)
                                              : picture::DrawProjections(read.View());
   if (!preview.ok) return FileMessage(options.input, preview.reason);
-  const std::string failure = WriteOutputFile(options.output, [&](std::FILE* stream) {
-    return picture::WritePng(stream, *preview.picture);
-  });
+  std::vector<unsigned char> png;
+  if (const std::string failure = picture::EncodePng(*preview.picture, png); !failure.empty()) {
+    return FileMessage(options.input, failure);
+  }
+  const std::string failure = SaveOutputFile(options.output, {png.size(), [&](std::FILE* stream) {
+                                               return std::fwrite(png.data(), 1, png.size(),
+                                                                  stream) == png.size();
+                                             }});
   return failure.empty() ? "" : ProgramMessage(failure);
 }
 
@@ -42,6 +49,11 @@ ExitStatus RunPreview(const CLI::App& command, const PreviewOptions& options) {
   if (options.output == kStandardStream && StandardOutputIsTerminal()) {
     return ReportUsageError(command, "refusing to write a PNG picture to a terminal");
   }
+  if (const std::string error = OverwritesItsInput(options.input, options.output);
+      !error.empty()) {
+    return ReportUsageError(command, error);
+  }
+  EndOnInterruptBetweenWrites();
   return ReportErrors(Preview(options));
 }
 

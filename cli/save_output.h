@@ -13,17 +13,26 @@
 
 namespace voxloom::cli {
 
+// The note for an output that --no-clobber keeps.
+inline std::string KeptOutputNote(const OutputTarget& output) {
+  return FileMessage(output.path.string(), "exists; not replaced (--no-clobber)");
+}
+
 // Writes volume (any volume the core has a WriteDf3 for) to output: a file, through the core's
-// safe replace and as a write under way, or standard output. A failure goes into report.
+// SaveFile and as a write under way, or standard output. A failure goes into report; a file
+// that --no-clobber keeps, one that appeared while the input was read, into its notes.
 template <class Volume>
 void SaveOutput(const std::string& input, const OutputTarget& output, const Volume& volume,
                 InputReport& report) {
   const SaveResult saved = [&] {
     if (output.ToStandardOutput()) return WriteDf3(stdout, volume);
     const WriteUnderWay underWay;
-    return WriteDf3(output.path, volume);
+    return WriteDf3(output.path, volume, output.existing);
   }();
-  if (!saved.ok) {
+  if (saved.failure == SaveFailure::kExists && output.existing == ExistingFile::kKeep) {
+    report.notes = KeptOutputNote(output);
+    report.skipped = true;
+  } else if (!saved.ok) {
     report.errors = SaveFailureMessage(input, saved);
     report.failed = true;
   }

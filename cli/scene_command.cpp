@@ -7,8 +7,10 @@
 #include <system_error>
 
 #include "cli/diagnostics.h"
+#include "cli/interruption.h"
 #include "cli/output_file.h"
 #include "cli/output_naming.h"
+#include "cli/usage.h"
 #include "core/density_scene.h"
 #include "core/df3_reader.h"
 
@@ -49,12 +51,21 @@ std::string WriteScene(const SceneOptions& options) {
   settings.border = options.pad;
   const SceneResult scene = MakeScene(settings);
   if (!scene.ok) return FileMessage(options.input, scene.reason);
-  // A short write leaves the stream's error set, which WriteOutputFile reports.
-  const std::string failure = WriteOutputFile(options.output, [&](std::FILE* stream) {
-    std::fwrite(scene.text.data(), 1, scene.text.size(), stream);
-    return std::string();
-  });
+  const std::string failure =
+      SaveOutputFile(options.output, {scene.text.size(), [&](std::FILE* stream) {
+                       return std::fwrite(scene.text.data(), 1, scene.text.size(), stream) ==
+                              scene.text.size();
+                     }});
   return failure.empty() ? "" : ProgramMessage(failure);
+}
+
+ExitStatus RunScene(const CLI::App& command, const SceneOptions& options) {
+  if (const std::string error = OverwritesItsInput(options.input, options.output);
+      !error.empty()) {
+    return ReportUsageError(command, error);
+  }
+  EndOnInterruptBetweenWrites();
+  return ReportErrors(WriteScene(options));
 }
 
 }  // namespace
@@ -78,7 +89,7 @@ Subcommand AddSceneCommand(CLI::App& program) {
                    "the box grows around the data, which keeps its place and size")
       ->type_name("N")
       ->check(CLI::Range(0, 32767));
-  return {command, [options] { return ReportErrors(WriteScene(*options)); }};
+  return {command, [command, options] { return RunScene(*command, *options); }};
 }
 
 }  // namespace voxloom::cli

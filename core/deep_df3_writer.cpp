@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <type_traits>
 
 #include "core/detail/df3_output.h"
 
@@ -46,28 +45,33 @@ bool WriteCells(std::FILE* file, const DeepVolume& volume) {
   return false;
 }
 
-template <class Output>
-SaveResult Write(Output output, const DeepVolume& volume) {
+// The file of volume at its depth, or nothing with why in refused.
+std::optional<FileContents> ContentsOf(const DeepVolume& volume, SaveResult& refused) {
   const std::optional<Df3Header> header =
       MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim());
-  if (!header) return SizeOutOfRange(volume.XDim(), volume.YDim(), volume.ZDim());
-  const Df3Body body{static_cast<std::uint64_t>(volume.CellCount()) * BytesPerCell(volume.Depth()),
-                     [&volume](std::FILE* file) { return WriteCells(file, volume); }};
-  if constexpr (std::is_same_v<Output, std::FILE*>) {
-    return WriteDf3Stream(output, *header, body);
-  } else {
-    return WriteDf3File(output, *header, body);
+  if (!header) {
+    refused = {false, SaveFailure::kSizeOutOfRange,
+               detail::SizeOutOfRangeReason(volume.XDim(), volume.YDim(), volume.ZDim())};
+    return std::nullopt;
   }
+  return detail::Df3Contents(
+      *header, static_cast<std::uint64_t>(volume.CellCount()) * BytesPerCell(volume.Depth()),
+      [&volume](std::FILE* file) { return WriteCells(file, volume); });
 }
 
 }  // namespace
 
-SaveResult WriteDf3(const std::filesystem::path& path, const DeepVolume& volume) {
-  return Write<const std::filesystem::path&>(path, volume);
+SaveResult WriteDf3(const std::filesystem::path& path, const DeepVolume& volume,
+                    ExistingFile existing) {
+  SaveResult refused;
+  const std::optional<FileContents> contents = ContentsOf(volume, refused);
+  return contents ? SaveFile(path, *contents, existing) : refused;
 }
 
 SaveResult WriteDf3(std::FILE* stream, const DeepVolume& volume) {
-  return Write<std::FILE*>(stream, volume);
+  SaveResult refused;
+  const std::optional<FileContents> contents = ContentsOf(volume, refused);
+  return contents ? SaveFile(stream, *contents) : refused;
 }
 
 }  // namespace voxloom

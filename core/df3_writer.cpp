@@ -1,24 +1,13 @@
 #include "core/df3_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <exception>
 #include <string>
+#include <utility>
 
-#include "core/detail/content_writer.h"
 #include "core/detail/df3_output.h"
-#include "core/detail/safe_replace.h"
-#include "core/detail/save_failure.h"
-#include "core/detail/save_target.h"
-#include "core/detail/unique_fd.h"
 
 namespace voxloom {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::int32_t kMaxDf3Size = 65535;
 
@@ -49,51 +38,29 @@ bool WriteCells(std::FILE* file, const VoxelVolume& volume) {
   return true;
 }
 
-// The body of the 8-bit file: one byte per declared cell. The sizes are known to be
-// non-negative once a header was built.
-Df3Body BodyOf(const VoxelVolume& volume) {
+// The 8-bit file: one byte per declared cell after the header, which exists once the sizes
+// are known to be non-negative.
+FileContents ContentsOf(const Df3Header& header, const VoxelVolume& volume) {
   const auto cells = [](std::int32_t size) { return static_cast<std::uint64_t>(size); };
-  return {cells(volume.XDim()) * cells(volume.YDim()) * cells(volume.ZDim()),
-          [&volume](std::FILE* file) { return WriteCells(file, volume); }};
-}
-
-// Writes header and body to file, checking every write and the flush; the caller closes.
-bool WriteContents(std::FILE* file, const Df3Header& header, const Df3Body& body) {
-  if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return false;
-  if (!body.write(file)) return false;
-  return std::fflush(file) == 0;
+  return detail::Df3Contents(
+      header, cells(volume.XDim()) * cells(volume.YDim()) * cells(volume.ZDim()),
+      [&volume](std::FILE* file) { return WriteCells(file, volume); });
 }
 
 // The header, or why the volume cannot be written at all.
-SaveResult CheckWritable(const VoxelVolume& volume, std::optional<Df3Header>& header) {
-  header = MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim());
-  if (!header) return SizeOutOfRange(volume.XDim(), volume.YDim(), volume.ZDim());
+std::optional<Df3Header> CheckWritable(const VoxelVolume& volume, SaveResult& refused) {
+  const std::optional<Df3Header> header =
+      MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim());
+  if (!header) {
+    refused = {false, SaveFailure::kSizeOutOfRange,
+               detail::SizeOutOfRangeReason(volume.XDim(), volume.YDim(), volume.ZDim())};
+    return header;
+  }
   if (!GridHoldsDeclaredCells(volume)) {
-    return SaveFailed(SaveFailure::kGridMismatch, "the sizes do not match the cells held");
+    refused = {false, SaveFailure::kGridMismatch, "the sizes do not match the cells held"};
+    return std::nullopt;
   }
-  return Saved();
-}
-
-// Writes straight into a device or a FIFO, which cannot be replaced by renaming: it is the
-// destination itself. The path is opened again so that the kernel follows its links.
-SaveResult WriteDirectly(const fs::path& path, const ContentWriter& write) {
-  const UniqueFd file(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-  if (!file) return CannotWrite(path.string(), errno);
-  if (const int error = WriteContentsTo(file.Get(), write); error != 0) {
-    return CannotWrite(path.string(), error);
-  }
-  return Saved();
-}
-
-SaveResult Write(const fs::path& path, const Df3Header& header, const Df3Body& body) {
-  SaveTarget target;
-  if (SaveResult found = FindSaveTarget(path, target); !found.ok) return found;
-  const ContentWriter write = [&](std::FILE* file) { return WriteContents(file, header, body); };
-  if (target.existing && S_ISDIR(target.existing->st_mode)) {
-    return CannotWrite(path.string(), EISDIR);
-  }
-  if (target.existing && !S_ISREG(target.existing->st_mode)) return WriteDirectly(path, write);
-  return ReplaceFile(target, path.string(), header.size() + body.size, write);
+  return header;
 }
 
 }  // namespace
@@ -109,38 +76,36 @@ std::optional<Df3Header> MakeDf3Header(std::int32_t x, std::int32_t y, std::int3
   return header;
 }
 
-SaveResult WriteDf3File(const std::filesystem::path& path, const Df3Header& header,
-                        const Df3Body& body) {
-  try {
-    return Write(path, header, body);
-  } catch (const std::exception&) {
-    // Only building the texts and paths can throw, when memory runs out.
-    return SaveFailed(SaveFailure::kNotWritable, "cannot write " + path.string());
-  }
+namespace detail {
+
+FileContents Df3Contents(const Df3Header& header, std::uint64_t cellBytes,
+                         ContentWriter writeCells) {
+  return {header.size() + cellBytes, [header, writeCells = std::move(writeCells)](std::FILE* file) {
+            return std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
+                   writeCells(file);
+          }};
 }
 
-SaveResult WriteDf3Stream(std::FILE* stream, const Df3Header& header, const Df3Body& body) {
-  errno = 0;
-  if (WriteContents(stream, header, body)) return Saved();
-  return CannotWrite("the output", errno != 0 ? errno : EIO);
+std::string SizeOutOfRangeReason(std::int32_t x, std::int32_t y, std::int32_t z) {
+  return "a size of " + std::to_string(x) + " x " + std::to_string(y) + " x " +
+         std::to_string(z) + " lies outside 0..65535";
 }
 
-SaveResult SizeOutOfRange(std::int32_t x, std::int32_t y, std::int32_t z) {
-  return SaveFailed(SaveFailure::kSizeOutOfRange, "a size of " + std::to_string(x) + " x " +
-                                                      std::to_string(y) + " x " +
-                                                      std::to_string(z) + " lies outside 0..65535");
-}
+}  // namespace detail
 
-SaveResult WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume) {
-  std::optional<Df3Header> header;
-  if (SaveResult checked = CheckWritable(volume, header); !checked.ok) return checked;
-  return WriteDf3File(path, *header, BodyOf(volume));
+SaveResult WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume,
+                    ExistingFile existing) {
+  SaveResult refused;
+  const std::optional<Df3Header> header = CheckWritable(volume, refused);
+  if (!header) return refused;
+  return SaveFile(path, ContentsOf(*header, volume), existing);
 }
 
 SaveResult WriteDf3(std::FILE* stream, const VoxelVolume& volume) {
-  std::optional<Df3Header> header;
-  if (SaveResult checked = CheckWritable(volume, header); !checked.ok) return checked;
-  return WriteDf3Stream(stream, *header, BodyOf(volume));
+  SaveResult refused;
+  const std::optional<Df3Header> header = CheckWritable(volume, refused);
+  if (!header) return refused;
+  return SaveFile(stream, ContentsOf(*header, volume));
 }
 
 }  // namespace voxloom

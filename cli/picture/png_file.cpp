@@ -2,12 +2,11 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <cstring>
 
 namespace voxloom::picture {
 
-std::string WritePng(std::FILE* stream, const RgbPicture& picture) {
+std::string EncodePng(const RgbPicture& picture, std::vector<unsigned char>& bytes) {
   // libpng's simplified interface keeps its longjmp error handling inside the library, so no
   // C++ frame is ever jumped over.
   png_image image;
@@ -16,11 +15,18 @@ std::string WritePng(std::FILE* stream, const RgbPicture& picture) {
   image.width = static_cast<png_uint_32>(picture.Width());
   image.height = static_cast<png_uint_32>(picture.Height());
   image.format = PNG_FORMAT_RGB;
-  const int written = png_image_write_to_stdio(&image, stream, 0, picture.Bytes().data(),
-                                               3 * picture.Width(), nullptr);
-  std::string reason;
-  // A failed write says only "Write Error"; the system's reason is more use.
-  if (written == 0) reason = std::ferror(stream) ? std::strerror(errno) : image.message;
+  const auto stride = static_cast<png_int_32>(3 * picture.Width());
+  // The first call only measures; the second fills the buffer of that length.
+  png_alloc_size_t size = 0;
+  bool written = png_image_write_to_memory(&image, nullptr, &size, 0, picture.Bytes().data(),
+                                           stride, nullptr) != 0;
+  if (written) {
+    bytes.resize(size);
+    written = png_image_write_to_memory(&image, bytes.data(), &size, 0, picture.Bytes().data(),
+                                        stride, nullptr) != 0;
+    bytes.resize(size);
+  }
+  std::string reason = written ? "" : image.message;
   png_image_free(&image);
   return reason;
 }

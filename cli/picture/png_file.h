@@ -1,15 +1,14 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/picture/rgb_picture.h"
 
 namespace voxloom::picture {
 
-// Encodes the picture as an 8-bit RGB PNG onto an open stream, which is left open and not
-// flushed. Returns the reason on failure, empty on success; the stream may then hold part of a
-// file.
-std::string WritePng(std::FILE* stream, const RgbPicture& picture);
+// Encodes the picture as an 8-bit RGB PNG into bytes, so that the file can be saved whole
+// with its length known. Returns the reason on failure, empty on success.
+std::string EncodePng(const RgbPicture& picture, std::vector<unsigned char>& bytes);
 
 }  // namespace voxloom::picture

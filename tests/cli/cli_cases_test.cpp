@@ -498,7 +498,7 @@ const CliCase kCases[] = {
      {"voxloom-cli: flat.df3: the volume has no cells to show"}, {{"flat.df3", kNoCellsDf3}}},
     {"PreviewIntoAMissingFolder", {{"cloud.df3", kCloudDf3}},
      "$CLI preview cloud.df3 -o nowhere/p.png", 1,
-     {"voxloom-cli: cannot create nowhere/p.png: No such file or directory"},
+     {"voxloom-cli: cannot write nowhere/p.png: No such file or directory"},
      {{"cloud.df3", kCloudDf3}}},
     {"PreviewOnAFullDisk", {{"cloud.df3", kCloudDf3}}, "$CLI preview cloud.df3 -o /dev/full", 1,
      {"voxloom-cli: cannot write /dev/full: No space left on device"}, {{"cloud.df3", kCloudDf3}}},

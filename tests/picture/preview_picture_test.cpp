@@ -118,32 +118,20 @@ TEST(DrawProjections, RefusesNoCellsAndHugePictures) {
   EXPECT_NE(huge.reason.find("a preview draws"), std::string::npos) << huge.reason;
 }
 
-TEST(WritePng, DecodesToThePictureDrawn) {
+TEST(EncodePng, DecodesToThePictureDrawn) {
   const BlockVolume volume;
   const PreviewResult preview = DrawProjections(volume.view);
   ASSERT_TRUE(preview.ok);
+  std::vector<unsigned char> bytes;
+  EXPECT_EQ(EncodePng(*preview.picture, bytes), "");
   const test::TemporaryFolder folder;
   const auto path = folder.Path() / "preview.png";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(WritePng(file, *preview.picture), "");
-  ASSERT_EQ(std::fclose(file), 0);
+  folder.Write("preview.png", std::string(bytes.begin(), bytes.end()));
   const std::optional<test::Image> decoded = test::ReadPng(path);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width, preview.picture->Width());
   EXPECT_EQ(decoded->height, preview.picture->Height());
   EXPECT_EQ(decoded->rgb, preview.picture->Bytes());
-}
-
-TEST(WritePng, AFullDiskIsReported) {
-  const BlockVolume volume;
-  const PreviewResult preview = DrawProjections(volume.view);
-  std::FILE* full = std::fopen("/dev/full", "wb");
-  ASSERT_NE(full, nullptr);
-  // libpng's buffered writes may reach the device only at the close.
-  const bool failed = !WritePng(full, *preview.picture).empty() || std::fflush(full) != 0;
-  EXPECT_TRUE(failed);
-  std::fclose(full);
 }
 
 }  // namespace

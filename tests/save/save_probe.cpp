@@ -1,11 +1,12 @@
 // A small program that saves one volume the way the executables do, so that a test can run a
 // save as another user (setpriv), under a file-size limit (prlimit) or kill it part-way.
 //
-//   voxloom_save_probe save PATH X Y Z [GX GY GZ]
+//   voxloom_save_probe save [--keep] [--term-after MS] PATH X Y Z [GX GY GZ]
 //     Sizes X, Y, Z over a grid of GX x GY x GZ (by default the sizes themselves; a grid that
 //     cannot be made keeps the one-cell start-up grid, as a failed load does), cell i holding
 //     the byte (37 i + 11) mod 256. Prints "ok", or the kind of failure and its reason, and
-//     exits 0 or 1.
+//     exits 0 or 1. --keep keeps a file already at PATH (ExistingFile::kKeep); --term-after
+//     sends the probe SIGTERM that many milliseconds after the save began.
 //   voxloom_save_probe snoop FOLDER MILLISECONDS
 //     For that long, tries to open and read every file that appears in FOLDER and prints
 //     "read NAME" for each one it could read.
@@ -19,8 +20,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
+#include <ctime>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "core/df3_writer.h"
 #include "core/file_size_signal.h"
@@ -39,12 +43,42 @@ const char* FailureName(voxloom::SaveFailure failure) {
     case SaveFailure::kDiskFull: return "kDiskFull";
     case SaveFailure::kReadOnly: return "kReadOnly";
     case SaveFailure::kLinkLoop: return "kLinkLoop";
+    case SaveFailure::kExists: return "kExists";
     case SaveFailure::kNotWritable: return "kNotWritable";
   }
   return "?";
 }
 
+// Sends the process SIGTERM after milliseconds, from a timer, as a user's kill would come.
+void TerminateAfter(long milliseconds) {
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = SIGTERM;
+  timer_t timer{};
+  itimerspec when{};
+  when.it_value.tv_sec = milliseconds / 1000;
+  when.it_value.tv_nsec = milliseconds % 1000 * 1000000;
+  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0 ||
+      timer_settime(timer, 0, &when, nullptr) != 0) {
+    std::perror("timer");
+    std::exit(2);
+  }
+}
+
+// argv[2] onwards: the options, then PATH X Y Z [GX GY GZ].
 int Save(int argc, char** argv) {
+  auto existing = voxloom::ExistingFile::kReplace;
+  long termAfter = -1;
+  int first = 2;
+  for (; first < argc && std::string_view(argv[first]).starts_with("--"); ++first) {
+    if (std::string_view(argv[first]) == "--keep") existing = voxloom::ExistingFile::kKeep;
+    if (std::string_view(argv[first]) == "--term-after" && first + 1 < argc) {
+      termAfter = std::atol(argv[++first]);
+    }
+  }
+  argv += first - 2;
+  argc -= first - 2;
+  if (argc != 6 && argc != 9) return 2;
   const auto size = [&](int i) { return static_cast<std::int32_t>(std::atol(argv[i])); };
   voxloom::VoxelVolume volume;
   volume.SetDims(size(3), size(4), size(5));
@@ -56,7 +90,8 @@ int Save(int argc, char** argv) {
       value = static_cast<std::uint8_t>(value + 37);
     }
   }
-  const voxloom::SaveResult result = voxloom::WriteDf3(argv[2], volume);
+  if (termAfter >= 0) TerminateAfter(termAfter);
+  const voxloom::SaveResult result = voxloom::WriteDf3(argv[2], volume, existing);
   if (result.ok) {
     std::printf("ok\n");
     return 0;
@@ -97,8 +132,13 @@ int main(int argc, char** argv) {
   // New files get known permission bits, whatever umask the test runner has.
   umask(022);
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "save" && (argc == 6 || argc == 9)) return Save(argc, argv);
+  if (command == "save") {
+    // 2: the arguments do not fit, as below.
+    if (const int status = Save(argc, argv); status != 2) return status;
+  }
   if (command == "snoop" && argc == 4) return Snoop(argv);
-  std::fprintf(stderr, "usage: voxloom_save_probe save PATH X Y Z [GX GY GZ] | snoop FOLDER MS\n");
+  std::fprintf(stderr,
+               "usage: voxloom_save_probe save [--keep] [--term-after MS] PATH X Y Z [GX GY GZ]"
+               " | snoop FOLDER MS\n");
   return 2;
 }

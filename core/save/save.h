@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace voxloom {
+
+// Why a save failed, for programs to test.
+enum class SaveFailure : std::uint8_t {
+  kNone,              // the save succeeded
+  kSizeOutOfRange,    // a size lies outside 0..65535
+  kGridMismatch,      // the declared cells do not all lie inside the grid
+  kFolderMissing,     // the folder of the path does not exist
+  kPermissionDenied,  // the system refused access to the file or its folder
+  kDiskFull,          // no space left, or the file-size limit reached (ENOSPC, EFBIG, EDQUOT)
+  kReadOnly,          // the file system is mounted read-only
+  kLinkLoop,          // the path's symbolic links loop
+  kExists,            // the file exists, and ExistingFile::kKeep said to keep it
+  kNotWritable,       // any other failure to create, write, sync or rename
+};
+
+// The outcome of a save.
+struct SaveResult {
+  bool ok = false;
+  SaveFailure failure = SaveFailure::kNone;
+  // Why, in a few plain words that carry the system's own error text, e.g. "cannot write
+  // /data/cloud.df3: Permission denied". Empty when ok.
+  std::string reason;
+};
+
+// Writes a file's whole contents to a stream; false, with errno set, when a write failed.
+using ContentWriter = std::function<bool(std::FILE*)>;
+
+// What a save writes: exactly size bytes, put on the stream by write.
+struct FileContents {
+  std::uint64_t size = 0;
+  ContentWriter write;
+};
+
+// What becomes of a file that already has the name.
+enum class ExistingFile : std::uint8_t {
+  kReplace,  // it is replaced, as the shell's > does
+  kKeep,     // it stays, and the save fails with kExists (cp --no-clobber)
+};
+
+// Saves contents as the file at path. Every file voxloom writes is saved here, so these
+// promises hold for each of them:
+//
+// - A regular file, or a missing one, is replaced safely: the bytes go to a temporary file in
+//   the same folder that nobody else can open (unnamed where the file system allows, else
+//   hidden and owner-only), which gets the target's permission bits, owner and group before the
+//   first byte, and takes the target's name only once every byte is written and on disk
+//   (fdatasync); the folder is synced after the rename. On any failure no temporary is left
+//   and the target is as it was, or absent. A new file is named by linking the unnamed
+//   temporary straight to its name; a file that appears there meanwhile is replaced, or with
+//   kKeep kept, the check made by the naming itself (link, or renameat2 RENAME_NOREPLACE).
+// - A file the user may not write (0444, say) is refused, as the shell's > refuses it, even in
+//   a folder they may write; root may, as with >.
+// - Where the owner or group of the file cannot be kept (another user's file the user may
+//   write), or the folder cannot take a temporary though the file may be written (a 0666 file
+//   in a folder of another user), the existing file is rewritten in place instead, after
+//   reserving its room, so that its owner keeps it. A rewrite in place cannot be atomic: it
+//   starts only once its room is reserved, and termination signals wait until it is done.
+// - A replacing rename needs the temporary to be named first; termination signals wait
+//   between that naming and the rename, so only SIGKILL can land there (and leave it).
+// - An append-only folder, where a file can neither be replaced nor a temporary removed,
+//   refuses the replacing of a file before anything is written.
+// - A symbolic link is followed by the kernel, with its checks (fs.protected_symlinks), and
+//   the file it reaches is replaced while the link stays; a loop of links fails with the
+//   system's "Too many levels of symbolic links".
+// - A target that exists and is not a regular file (a device, a FIFO) is written through, never
+//   replaced. So is a path that names one of the process's own descriptors (/dev/stdout,
+//   /dev/fd/N), at that descriptor's position, so that what the shell writes around it stays.
+// - A size beyond the process's file-size limit fails with kDiskFull before anything is
+//   written.
+//
+// A failure's reason reads "cannot write PATH: " and the system's own text, PATH as given.
+// Termination signals wait only in the calling thread: a program that saves while other
+// threads run handles them itself. No exception escapes.
+SaveResult SaveFile(const std::filesystem::path& path, const FileContents& contents,
+                    ExistingFile existing = ExistingFile::kReplace);
+
+// Writes contents to an open stream (standard output, say) and flushes it; the stream is left
+// open. A failure's reason reads "cannot write the output: " and the system's text.
+SaveResult SaveFile(std::FILE* stream, const FileContents& contents);
+
+}  // namespace voxloom
