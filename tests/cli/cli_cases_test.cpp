@@ -249,6 +249,15 @@ const CliCase kCases[] = {
     {"StandardInputToStandardOutputThroughPipes", {{"cloud.txt", kCloud}},
      "cat cloud.txt | $CLI convert - -o - | cat > piped.df3", 0, {},
      {{"cloud.txt", kCloud}, {"piped.df3", kCloudDf3}}},
+    // A path to one of the program's own descriptors is written through it, where it stands,
+    // never replaced: what the shell wrote before and after stays.
+    {"DevStdoutIsWrittenThroughBetweenTheShellsLines", {{"cloud.txt", kCloud}},
+     "{ echo header; $CLI convert cloud.txt -o /dev/stdout; echo trailer; } > out.bin", 0, {},
+     {{"cloud.txt", kCloud}, {"out.bin", "header\n" + kCloudDf3 + "trailer\n"}}},
+    {"PreviewToDevStdoutAfterTheShellsLine", {{"cloud.df3", kCloudDf3}},
+     "{ echo header; $CLI preview cloud.df3 -o /dev/stdout; } > both && head -c 15 both > start "
+     "&& rm both",
+     0, {}, {{"cloud.df3", kCloudDf3}, {"start", "header\n" + kPngSignature}}},
     {"StandardInputPlacesItsErrors", {},
      "printf '2,1,1\\n4\\n,5' | $CLI convert - -o out.df3", 1,
      {"voxloom-cli: -:3:1: an empty field before this comma"}, {}},
@@ -278,6 +287,13 @@ const CliCase kCases[] = {
      {{"cloud.txt", kCloud}, {"cloud.df3", kOld}}},
 
     // Usage errors: found before anything is read or written.
+    // The check is made again by the naming of the new file, so one made while the input was
+    // read is kept too.
+    {"NoClobberKeepsAFileMadeWhileTheInputIsRead", {{"cloud.txt", kCloud}},
+     "mkfifo in.txt; $CLI convert -n in.txt -o out.df3 & sleep 0.5; echo made > out.df3; "
+     "cat cloud.txt > in.txt; wait $!; s=$?; rm in.txt; exit $s",
+     0, {"voxloom-cli: out.df3: exists; not replaced (--no-clobber)"},
+     {{"cloud.txt", kCloud}, {"out.df3", "made\n"}}},
     {"TwoInputsBoundForOneName",
      {{"cloud.txt", kCloud}, {"cloud.dat", kSmall}, {"cloud.df3", kOld}},
      "$CLI convert cloud.txt cloud.dat", 2,
@@ -289,6 +305,13 @@ const CliCase kCases[] = {
      {{"a/cloud.txt", kCloud}, {"b/cloud.txt", kSmall}}},
     {"OutputOverItsOwnInput", {{"cloud.df3", kCloud}}, "$CLI convert cloud.df3", 2,
      Usage("'cloud.df3' would be written over itself"), {{"cloud.df3", kCloud}}},
+    {"PreviewOverItsOwnInput", {{"cloud.txt", kCloud}}, "$CLI preview cloud.txt -o ./cloud.txt",
+     2, Usage("'cloud.txt' would be written over itself", "voxloom-cli preview", "INPUT"),
+     {{"cloud.txt", kCloud}}},
+    {"SceneOverItsOwnInputThroughALink", {{"cloud.df3", kCloudDf3}},
+     "ln -s cloud.df3 c.pov; $CLI scene cloud.df3 -o c.pov; s=$?; rm c.pov; exit $s", 2,
+     Usage("'cloud.df3' would be written over itself", "voxloom-cli scene", "DF3"),
+     {{"cloud.df3", kCloudDf3}}},
     {"OutputFileForTwoInputs", {{"a.txt", kCloud}, {"b.txt", kSmall}},
      "$CLI convert a.txt b.txt -o out.df3", 2,
      Usage("-o 'out.df3' names one output, but 2 inputs were given"),
@@ -358,6 +381,18 @@ const CliCase kCases[] = {
      "$CLI convert cloud.txt -o locked/",
      1, {"voxloom-cli: cloud.txt: cannot write locked/cloud.df3: Permission denied"},
      {{"cloud.txt", kCloud}}, "", Needs::kRoot},
+    // As the shell's > does: refused for a read-only file of one's own, done for a file one may
+    // write in a folder one may not.
+    {"OwnReadOnlyFileIsNotReplaced", {{"cloud.txt", kCloud}},
+     "mkdir home && printf old > home/o.df3 && chmod 444 home/o.df3 && chown -R nobody home && "
+     "setpriv --reuid=nobody --regid=nogroup --clear-groups $CLI convert cloud.txt -o home/o.df3",
+     1, {"voxloom-cli: cloud.txt: cannot write home/o.df3: Permission denied"},
+     {{"cloud.txt", kCloud}, {"home/o.df3", "old"}}, "", Needs::kRoot},
+    {"WritableFileInAFolderOfAnotherUser", {{"cloud.txt", kCloud}},
+     "mkdir closed && printf old > closed/shared.df3 && chmod 666 closed/shared.df3 && "
+     "setpriv --reuid=nobody --regid=nogroup --clear-groups "
+     "$CLI convert cloud.txt -o closed/shared.df3",
+     0, {}, {{"cloud.txt", kCloud}, {"closed/shared.df3", kCloudDf3}}, "", Needs::kRoot},
     {"FullDiskOnStandardOutput", {{"cloud.txt", kCloud}},
      "$CLI convert cloud.txt -o - > /dev/full", 1,
      {"voxloom-cli: cloud.txt: cannot write the output: No space left on device"},
@@ -502,6 +537,11 @@ const CliCase kCases[] = {
      {{"cloud.df3", kCloudDf3}}},
     {"PreviewOnAFullDisk", {{"cloud.df3", kCloudDf3}}, "$CLI preview cloud.df3 -o /dev/full", 1,
      {"voxloom-cli: cannot write /dev/full: No space left on device"}, {{"cloud.df3", kCloudDf3}}},
+    // A failed save leaves the file that was there.
+    {"PreviewOverTheFileSizeLimitKeepsTheOldPicture", {{"cloud.df3", kCloudDf3}, {"p.png", kOld}},
+     "prlimit --fsize=1000 $CLI preview cloud.df3 -o p.png", 1,
+     {"voxloom-cli: cannot write p.png: File too large"},
+     {{"cloud.df3", kCloudDf3}, {"p.png", kOld}}},
     {"PreviewNeedsAnOutput", {{"cloud.df3", kCloudDf3}}, "$CLI preview cloud.df3", 2,
      Usage("--output is required", "voxloom-cli preview", "INPUT"), {{"cloud.df3", kCloudDf3}}},
     {"PreviewSlicesCannotBeNegative", {{"cloud.df3", kCloudDf3}},
@@ -523,6 +563,11 @@ const CliCase kCases[] = {
      {{"cloud.df3", kCloudDf3}}, "#declare DataCells = <4, 3, 2>;\n#declare Border = 0;\n"},
     {"SceneOfARefusedDf3", {{"cloud.df3", kLongDf3}}, "$CLI scene cloud.df3 -o c.pov", 1,
      {kLongReason}, {{"cloud.df3", kLongDf3}}},
+    {"SceneOverTheFileSizeLimitKeepsTheOneEditedByHand",
+     {{"cloud.df3", kCloudDf3}, {"cloud.pov", "// by hand\n"}},
+     "prlimit --fsize=1000 $CLI scene cloud.df3 -o cloud.pov", 1,
+     {"voxloom-cli: cannot write cloud.pov: File too large"},
+     {{"cloud.df3", kCloudDf3}, {"cloud.pov", "// by hand\n"}}},
     {"ScenePadLeavingNoData", {{"cloud.df3", kCloudDf3}},
      "$CLI scene cloud.df3 --pad 1 -o c.pov", 1,
      {"voxloom-cli: cloud.df3: a border of 1 cell leaves no data inside 4 x 3 x 2 cells"},

@@ -225,14 +225,37 @@ std::vector<std::string> AsUser(uid_t uid, gid_t gid, const std::string& groups 
   return command;
 }
 
-// Runs the probe's save of the given sizes (and grid) behind the prefix, as the line it prints.
-std::string RunSave(const std::vector<std::string>& prefix, const fs::path& target,
-                    const std::vector<std::int32_t>& sizes) {
-  std::vector<std::string> command = prefix;
-  command.insert(command.end(), {VOXLOOM_SAVE_PROBE, "save", target.string()});
+// strace before a command, failing or delaying one system call of it as injection says.
+std::vector<std::string> Traced(const std::string& injection) {
+  return {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + injection};
+}
+
+std::vector<std::string> Joined(std::vector<std::string> first,
+                                const std::vector<std::string>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+// The probe's command line for a save of the given sizes (and grid) to target.
+std::vector<std::string> SaveCommand(const std::vector<std::string>& prefix,
+                                     const fs::path& target,
+                                     const std::vector<std::int32_t>& sizes,
+                                     const std::vector<std::string>& options = {}) {
+  std::vector<std::string> command = Joined(prefix, {VOXLOOM_SAVE_PROBE, "save"});
+  command = Joined(command, options);
+  command.push_back(target.string());
   for (const std::int32_t size : sizes) command.push_back(std::to_string(size));
-  const test::ProcessResult run = RunProcess(command, 20s);
+  return command;
+}
+
+// Runs the probe's save behind the prefix, as the line it prints; "ended by a signal" when one
+// ended it.
+std::string RunSave(const std::vector<std::string>& prefix, const fs::path& target,
+                    const std::vector<std::int32_t>& sizes,
+                    const std::vector<std::string>& options = {}) {
+  const test::ProcessResult run = RunProcess(SaveCommand(prefix, target, sizes, options), 20s);
   if (!run.exitStatus) return "killed or not started: " + run.output;
+  if (*run.exitStatus == -1) return "ended by a signal: " + run.output;
   return run.output;
 }
 
@@ -247,6 +270,7 @@ struct SaveCase {
   // "ok", or the kind of failure, then words its reason must hold (the system's own text).
   std::string outcome;
   std::vector<std::string> after;  // the listing of the folder afterwards
+  std::vector<std::string> options = {};  // the probe's own, before the path
 };
 
 void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
@@ -266,6 +290,25 @@ std::vector<SaveCase> Cases() {
        std::vector{File("cloud.df3", 0640, Me(), Df3(1, 1, 1))}},
       // A failed load can leave a zero size beside huge ones over the one-cell grid: the header
       // alone, at once, however the zero is placed.
+      // As the shell's > does: a file its owner made read-only is not replaced, though the
+      // folder is theirs; root's is, as root's > writes it.
+      {"OwnReadOnlyFileIsRefused", "root",
+       [](Scene& s) {
+         chmod(s.Path().c_str(), 0755);
+         s.MakeFolder("home", 0755, {kUser, kUser});
+         s.Write("home/scene.df3", kOld, 0444, {kUser, kUser});
+       },
+       "home/scene.df3", {4, 3, 2}, AsUser(kUser, kUser), "kPermissionDenied Permission denied",
+       std::vector{Folder("home", 0755, {kUser, kUser}),
+                   File("home/scene.df3", 0444, {kUser, kUser}, kOld)}},
+      {"RootReplacesItsReadOnlyFile", "root", [](Scene& s) { s.Write("scene.df3", kOld, 0444); },
+       "scene.df3", {4, 3, 2}, {}, "ok", std::vector{File("scene.df3", 0444, Me(), example)}},
+      // Kept with --no-clobber: refused by the naming itself, the old file as it was.
+      {"KeepRefusesAnExistingFile", "", [](Scene& s) { s.Write("old.df3", kOld); }, "old.df3",
+       {4, 3, 2}, {}, "kExists File exists", std::vector{File("old.df3", 0644, Me(), kOld)},
+       {"--keep"}},
+      {"KeepTakesANewFile", "", [](Scene&) {}, "new.df3", {4, 3, 2}, {}, "ok",
+       std::vector{File("new.df3", 0644, Me(), example)}, {"--keep"}},
       {"ZeroXBesideHugeSizes", "", [](Scene&) {}, "z.df3", {0, 65512, 54648}, {}, "ok",
        std::vector{File("z.df3", 0644, Me(), Df3(0, 65512, 54648))}},
       {"ZeroYBesideHugeSizes", "", [](Scene&) {}, "z.df3", {65512, 0, 54648}, {}, "ok",
@@ -328,6 +371,19 @@ std::vector<SaveCase> Cases() {
       {"FileSizeLimit", "", [](Scene& s) { s.Write("old.df3", kOld); }, "old.df3",
        {20, 20, 20}, {"prlimit", "--fsize=1000"}, "kDiskFull File too large",
        std::vector{File("old.df3", 0644, Me(), kOld)}},
+      // A permission bit that cannot be set fails the save; it is no reason to write in place.
+      {"FailedChmodOfANewFile", "strace", [](Scene&) {}, "new.df3", {4, 3, 2},
+       Traced("fchmod:error=EPERM"), "kPermissionDenied Operation not permitted",
+       std::vector<std::string>{}},
+      {"FailedChmodKeepsTheOldFile", "strace", [](Scene& s) { s.Write("old.df3", kOld); },
+       "old.df3", {4, 3, 2}, Traced("fchmod:error=EPERM"),
+       "kPermissionDenied Operation not permitted",
+       std::vector{File("old.df3", 0644, Me(), kOld)}},
+      // A termination signal between the naming of the temporary and its rename waits for the
+      // rename: no hidden full-size file is left beside the new one.
+      {"TermBetweenNamingAndRename", "strace", [](Scene& s) { s.Write("old.df3", kOld); },
+       "old.df3", {4, 3, 2}, Traced("linkat:delay_exit=1000000"), "ended",
+       std::vector{File("old.df3", 0644, Me(), example)}, {"--term-after", "200"}},
       {"FullDiskKeepsTheOldFile", "root",
        [](Scene& s) {
          s.Mount("disk", 64 * 1024);
@@ -381,6 +437,12 @@ std::vector<SaveCase> Cases() {
                             File("fuse/old.df3", 0644, Me(), kOld)}},
       // Another member of the file's group saves it: owner and group stay, and so the owner
       // can still read it.
+      {"NoUnnamedFilesKeepANewFile", "root,fuse2fs",
+       [](Scene& s) { s.MountWithoutUnnamedFiles("fuse"); }, "fuse/new.df3", {4, 3, 2}, {},
+       "ok",
+       std::vector{Folder("fuse", 0755, Me()), Folder("fuse/lost+found", 0700, {0, 0}),
+                   File("fuse/new.df3", 0644, Me(), example)},
+       {"--keep"}},
       {"GroupSharedFileKeepsItsOwner", "root",
        [](Scene& s) {
          chmod(s.Path().c_str(), 0755);
@@ -402,6 +464,21 @@ std::vector<SaveCase> Cases() {
        "kDiskFull No space left on device",
        std::vector{Folder("disk", 0755, Me()), Folder("disk/team", 0770, {0, kTeam}),
                             File("disk/team/scene.df3", 0660, {kOtherUser, kTeam}, kOld)}},
+      // A rewrite in place cannot be atomic, but a termination signal waits for its end: the
+      // file is the old one or the new one, never a mix of them.
+      {"GroupSharedFileRewriteOutlastsATerm", "root,strace",
+       [](Scene& s) {
+         chmod(s.Path().c_str(), 0755);
+         s.MakeFolder("team", 0770, {0, kTeam});
+         s.Write("team/scene.df3", kOld, 0660, {kOtherUser, kTeam});
+       },
+       "team/scene.df3", {512, 512, 1},
+       Joined(Traced("write:delay_exit=1000000:when=1"),
+              AsUser(kUser, kUser, std::to_string(kTeam))),
+       "ended",
+       std::vector{Folder("team", 0770, {0, kTeam}),
+                   File("team/scene.df3", 0660, {kOtherUser, kTeam}, Df3(512, 512, 1))},
+       {"--term-after", "200"}},
       {"OwnFileKeepsAGroupTheUserIsIn", "root",
        [](Scene& s) {
          chmod(s.Path().c_str(), 0755);
@@ -434,6 +511,17 @@ std::vector<SaveCase> Cases() {
        std::vector{Folder("closed", 0755, {0, 0})}},
       // In a sticky world-writable folder the kernel refuses to follow another user's link;
       // a save must be refused just as a plain write through that link is.
+      // As the shell's > and >> do: a file the user may write is saved in a folder they may
+      // not write, in place, keeping its owner.
+      {"WritableFileInAFolderNotWritable", "root",
+       [](Scene& s) {
+         chmod(s.Path().c_str(), 0755);
+         s.MakeFolder("closed", 0755, {kOtherUser, kOtherUser});
+         s.Write("closed/shared.df3", kOld, 0666, {kOtherUser, kOtherUser});
+       },
+       "closed/shared.df3", {4, 3, 2}, AsUser(kUser, kUser), "ok",
+       std::vector{Folder("closed", 0755, {kOtherUser, kOtherUser}),
+                   File("closed/shared.df3", 0666, {kOtherUser, kOtherUser}, example)}},
       {"PlantedLinkInAStickyFolder", "root,protected_symlinks",
        [](Scene& s) {
          chmod(s.Path().c_str(), 0755);
@@ -462,13 +550,17 @@ TEST_P(SaveCases, LeaveTheFolderAsExpected) {
     protection.emplace();
     if (ProtectedSymlinks() < 1) GTEST_SKIP() << "needs fs.protected_symlinks = 1";
   }
+  if (c.needs.find("strace") != std::string::npos &&
+      RunProcess({"strace", "-V"}, 10s).exitStatus != 0) {
+    GTEST_SKIP() << "needs strace";
+  }
   if (c.needs.find("fuse2fs") != std::string::npos &&
       (std::system("command -v fuse2fs >/dev/null") != 0 || access("/dev/fuse", W_OK) != 0)) {
     GTEST_SKIP() << "needs fuse2fs and /dev/fuse";
   }
   Scene scene;
   c.setup(scene);
-  const std::string outcome = RunSave(c.prefix, scene.Path() / c.target, c.sizes);
+  const std::string outcome = RunSave(c.prefix, scene.Path() / c.target, c.sizes, c.options);
   const std::size_t kindEnd = c.outcome.find(' ');
   const std::string kind = c.outcome.substr(0, kindEnd);
   EXPECT_EQ(outcome.substr(0, outcome.find_first_of(" \n")), kind) << outcome;
@@ -506,6 +598,29 @@ TEST(SaveDurability, DataIsSyncedBeforeTheNameAndTheFolderAfter) {
   EXPECT_EQ(calls("new.df3"), (std::vector<std::string>{"fdatasync", "linkat", "fsync folder"}));
   EXPECT_EQ(calls("old.df3"),
             (std::vector<std::string>{"fdatasync", "linkat", "renameat", "fsync folder"}));
+}
+
+// Two saves of one new file at once: the second to finish replaces the first, as a second >
+// would, and neither fails; with --keep the later naming refuses the file made meanwhile.
+TEST(SaveRace, ANewFileMadeDuringTheSaveIsReplacedOrKept) {
+  if (RunProcess({"strace", "-V"}, 10s).exitStatus != 0) GTEST_SKIP() << "needs strace";
+  for (const bool keep : {false, true}) {
+    const Scene scene;
+    const test::TemporaryFolder logs;  // outside the listed folder
+    const fs::path target = scene.Path() / "new.df3";
+    // The first save is held before its sync, long after it looked for the file.
+    std::optional<test::ChildProcess> first = test::ChildProcess::Start(
+        SaveCommand(Traced("fdatasync:delay_enter=1000000"), target, {4, 3, 2},
+                    keep ? std::vector<std::string>{"--keep"} : std::vector<std::string>{}),
+        logs.Path() / "first.txt");
+    ASSERT_TRUE(first);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(RunSave({}, target, {1, 1, 1}), "ok\n");
+    EXPECT_EQ(first->WaitForExit(10s), keep ? 1 : 0) << "keep " << keep;
+    EXPECT_EQ(Listing(scene.Path()),
+              std::vector{File("new.df3", 0644, Me(), keep ? Df3(1, 1, 1) : Df3(4, 3, 2))})
+        << "keep " << keep;
+  }
 }
 
 // While a private file is saved, another user watching its folder finds nothing to read: the
