@@ -384,8 +384,9 @@ const CliCase kCases[] = {
     // As the shell's > does: refused for a read-only file of one's own, done for a file one may
     // write in a folder one may not.
     {"OwnReadOnlyFileIsNotReplaced", {{"cloud.txt", kCloud}},
-     "mkdir home && printf old > home/o.df3 && chmod 444 home/o.df3 && chown -R nobody home && "
-     "setpriv --reuid=nobody --regid=nogroup --clear-groups $CLI convert cloud.txt -o home/o.df3",
+     "mkdir home && printf old > home/o.df3 && chmod 444 home/o.df3 && "
+     "chown -R nobody:nogroup home && setpriv --reuid=nobody --regid=nogroup --clear-groups "
+     "$CLI convert cloud.txt -o home/o.df3",
      1, {"voxloom-cli: cloud.txt: cannot write home/o.df3: Permission denied"},
      {{"cloud.txt", kCloud}, {"home/o.df3", "old"}}, "", Needs::kRoot},
     {"WritableFileInAFolderOfAnotherUser", {{"cloud.txt", kCloud}},
