@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <utility>
 
 #include "core/detail/df3_output.h"
 
@@ -47,16 +49,13 @@ bool WriteCells(std::FILE* file, const DeepVolume& volume) {
 
 // The file of volume at its depth, or nothing with why in refused.
 std::optional<FileContents> ContentsOf(const DeepVolume& volume, SaveResult& refused) {
-  const std::optional<Df3Header> header =
-      MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim());
-  if (!header) {
-    refused = {false, SaveFailure::kSizeOutOfRange,
-               detail::SizeOutOfRangeReason(volume.XDim(), volume.YDim(), volume.ZDim())};
-    return std::nullopt;
-  }
-  return detail::Df3Contents(
-      *header, static_cast<std::uint64_t>(volume.CellCount()) * BytesPerCell(volume.Depth()),
-      [&volume](std::FILE* file) { return WriteCells(file, volume); });
+  std::string refusal;
+  std::optional<FileContents> contents = detail::Df3Contents(
+      volume.XDim(), volume.YDim(), volume.ZDim(),
+      static_cast<std::uint64_t>(volume.CellCount()) * BytesPerCell(volume.Depth()),
+      [&volume](std::FILE* file) { return WriteCells(file, volume); }, refusal);
+  if (!contents) refused = {false, SaveFailure::kSizeOutOfRange, std::move(refusal)};
+  return contents;
 }
 
 }  // namespace

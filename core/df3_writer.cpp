@@ -38,29 +38,23 @@ bool WriteCells(std::FILE* file, const VoxelVolume& volume) {
   return true;
 }
 
-// The 8-bit file: one byte per declared cell after the header, which exists once the sizes
-// are known to be non-negative.
-FileContents ContentsOf(const Df3Header& header, const VoxelVolume& volume) {
+// The 8-bit file: one byte per declared cell after the header; nothing, with why in refused,
+// when the volume cannot be written at all.
+std::optional<FileContents> ContentsOf(const VoxelVolume& volume, SaveResult& refused) {
+  // Used only once the sizes are known to be non-negative.
   const auto cells = [](std::int32_t size) { return static_cast<std::uint64_t>(size); };
-  return detail::Df3Contents(
-      header, cells(volume.XDim()) * cells(volume.YDim()) * cells(volume.ZDim()),
-      [&volume](std::FILE* file) { return WriteCells(file, volume); });
-}
-
-// The header, or why the volume cannot be written at all.
-std::optional<Df3Header> CheckWritable(const VoxelVolume& volume, SaveResult& refused) {
-  const std::optional<Df3Header> header =
-      MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim());
-  if (!header) {
-    refused = {false, SaveFailure::kSizeOutOfRange,
-               detail::SizeOutOfRangeReason(volume.XDim(), volume.YDim(), volume.ZDim())};
-    return header;
-  }
-  if (!GridHoldsDeclaredCells(volume)) {
+  std::string refusal;
+  std::optional<FileContents> contents = detail::Df3Contents(
+      volume.XDim(), volume.YDim(), volume.ZDim(),
+      cells(volume.XDim()) * cells(volume.YDim()) * cells(volume.ZDim()),
+      [&volume](std::FILE* file) { return WriteCells(file, volume); }, refusal);
+  if (!contents) {
+    refused = {false, SaveFailure::kSizeOutOfRange, std::move(refusal)};
+  } else if (!GridHoldsDeclaredCells(volume)) {
     refused = {false, SaveFailure::kGridMismatch, "the sizes do not match the cells held"};
-    return std::nullopt;
+    contents.reset();
   }
-  return header;
+  return contents;
 }
 
 }  // namespace
@@ -78,17 +72,21 @@ std::optional<Df3Header> MakeDf3Header(std::int32_t x, std::int32_t y, std::int3
 
 namespace detail {
 
-FileContents Df3Contents(const Df3Header& header, std::uint64_t cellBytes,
-                         ContentWriter writeCells) {
-  return {header.size() + cellBytes, [header, writeCells = std::move(writeCells)](std::FILE* file) {
-            return std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
-                   writeCells(file);
-          }};
-}
-
-std::string SizeOutOfRangeReason(std::int32_t x, std::int32_t y, std::int32_t z) {
-  return "a size of " + std::to_string(x) + " x " + std::to_string(y) + " x " +
-         std::to_string(z) + " lies outside 0..65535";
+std::optional<FileContents> Df3Contents(std::int32_t x, std::int32_t y, std::int32_t z,
+                                        std::uint64_t cellBytes, ContentWriter writeCells,
+                                        std::string& refusal) {
+  const std::optional<Df3Header> header = MakeDf3Header(x, y, z);
+  if (!header) {
+    refusal = "a size of " + std::to_string(x) + " x " + std::to_string(y) + " x " +
+              std::to_string(z) + " lies outside 0..65535";
+    return std::nullopt;
+  }
+  return FileContents{header->size() + cellBytes,
+                      [header = *header, writeCells = std::move(writeCells)](std::FILE* file) {
+                        return std::fwrite(header.data(), 1, header.size(), file) ==
+                                   header.size() &&
+                               writeCells(file);
+                      }};
 }
 
 }  // namespace detail
@@ -96,16 +94,14 @@ std::string SizeOutOfRangeReason(std::int32_t x, std::int32_t y, std::int32_t z)
 SaveResult WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume,
                     ExistingFile existing) {
   SaveResult refused;
-  const std::optional<Df3Header> header = CheckWritable(volume, refused);
-  if (!header) return refused;
-  return SaveFile(path, ContentsOf(*header, volume), existing);
+  const std::optional<FileContents> contents = ContentsOf(volume, refused);
+  return contents ? SaveFile(path, *contents, existing) : refused;
 }
 
 SaveResult WriteDf3(std::FILE* stream, const VoxelVolume& volume) {
   SaveResult refused;
-  const std::optional<Df3Header> header = CheckWritable(volume, refused);
-  if (!header) return refused;
-  return SaveFile(stream, ContentsOf(*header, volume));
+  const std::optional<FileContents> contents = ContentsOf(volume, refused);
+  return contents ? SaveFile(stream, *contents) : refused;
 }
 
 }  // namespace voxloom

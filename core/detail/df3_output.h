@@ -1,20 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "core/df3_writer.h"
 #include "core/save/save.h"
 
 namespace voxloom::detail {
 
-// The whole df3 file of header and cells: its length, and the call that writes the header
-// and then the cells through writeCells, which puts exactly cellBytes bytes. Every depth's
-// writer hands its cells to SaveFile this way.
-FileContents Df3Contents(const Df3Header& header, std::uint64_t cellBytes,
-                         ContentWriter writeCells);
-
-// Why sizes that a header cannot hold cannot be written.
-std::string SizeOutOfRangeReason(std::int32_t x, std::int32_t y, std::int32_t z);
+// The whole df3 file of sizes x, y, z: its length, and the call that writes the header and then
+// the cells through writeCells, which puts exactly cellBytes bytes. Nothing, with why in
+// refusal, when a size lies outside 0..65535. Every depth's writer hands its cells to SaveFile
+// this way.
+std::optional<FileContents> Df3Contents(std::int32_t x, std::int32_t y, std::int32_t z,
+                                        std::uint64_t cellBytes, ContentWriter writeCells,
+                                        std::string& refusal);
 
 }  // namespace voxloom::detail
