@@ -230,6 +230,12 @@ std::vector<std::string> Traced(const std::string& injection) {
   return {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + injection};
 }
 
+// The environment a probe behind the prefix needs: the leak checker cannot run traced.
+std::vector<std::string> EnvironmentFor(const std::vector<std::string>& prefix) {
+  if (prefix.empty() || prefix.front() != "strace") return {};
+  return {"ASAN_OPTIONS=detect_leaks=0"};
+}
+
 std::vector<std::string> Joined(std::vector<std::string> first,
                                 const std::vector<std::string>& second) {
   first.insert(first.end(), second.begin(), second.end());
@@ -253,7 +259,8 @@ std::vector<std::string> SaveCommand(const std::vector<std::string>& prefix,
 std::string RunSave(const std::vector<std::string>& prefix, const fs::path& target,
                     const std::vector<std::int32_t>& sizes,
                     const std::vector<std::string>& options = {}) {
-  const test::ProcessResult run = RunProcess(SaveCommand(prefix, target, sizes, options), 20s);
+  const test::ProcessResult run =
+      RunProcess(SaveCommand(prefix, target, sizes, options), 20s, EnvironmentFor(prefix));
   if (!run.exitStatus) return "killed or not started: " + run.output;
   if (*run.exitStatus == -1) return "ended by a signal: " + run.output;
   return run.output;
@@ -609,10 +616,11 @@ TEST(SaveRace, ANewFileMadeDuringTheSaveIsReplacedOrKept) {
     const test::TemporaryFolder logs;  // outside the listed folder
     const fs::path target = scene.Path() / "new.df3";
     // The first save is held before its sync, long after it looked for the file.
+    const std::vector<std::string> traced = Traced("fdatasync:delay_enter=1000000");
     std::optional<test::ChildProcess> first = test::ChildProcess::Start(
-        SaveCommand(Traced("fdatasync:delay_enter=1000000"), target, {4, 3, 2},
+        SaveCommand(traced, target, {4, 3, 2},
                     keep ? std::vector<std::string>{"--keep"} : std::vector<std::string>{}),
-        logs.Path() / "first.txt");
+        logs.Path() / "first.txt", EnvironmentFor(traced));
     ASSERT_TRUE(first);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(RunSave({}, target, {1, 1, 1}), "ok\n");
