@@ -3,11 +3,11 @@
 namespace voxloom::cli {
 
 // Makes SIGINT, SIGTERM and SIGHUP end the program as they normally do, at once, except while
-// a df3 file is being written: the writer's temporary file would be left behind, so the end
+// an output file is being written: a save's temporary file would be left behind, so the end
 // waits until the writes under way are done, and no new one starts. Call once, early.
 void EndOnInterruptBetweenWrites();
 
-// Marks a df3 write under way for as long as it lives. Never returns from its construction
+// Marks the write of an output file under way for as long as it lives. Never returns from its construction
 // once the program is ending.
 class WriteUnderWay {
  public:
