@@ -7,8 +7,8 @@ namespace voxloom::cli {
 // waits until the writes under way are done, and no new one starts. Call once, early.
 void EndOnInterruptBetweenWrites();
 
-// Marks the write of an output file under way for as long as it lives. Never returns from its construction
-// once the program is ending.
+// Marks the write of an output file under way for as long as it lives. Never returns from its
+// construction once the program is ending.
 class WriteUnderWay {
  public:
   WriteUnderWay();
