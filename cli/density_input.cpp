@@ -17,10 +17,10 @@ bool IsDf3Name(const std::string& input) {
 }
 
 DensityInput DensityInput::Read(const std::string& input, unsigned readerThreads,
-                                ReadProgress progress) {
+                                ReadProgress progress, const Df3SizeCheck& checkSizes) {
   DensityInput read;
   if (IsDf3Name(input)) {
-    Df3ReadResult result = ReadDf3(input);
+    Df3ReadResult result = ReadDf3(input, checkSizes);
     if (!result.ok) {
       read.reason_ = result.reason;
       read.error_ = FileMessage(input, result.reason);

@@ -1,5 +1,6 @@
 #include "cli/preview_command.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,7 +29,11 @@ struct PreviewOptions {
 
 // The error lines of a preview that failed, empty when the picture was written.
 std::string Preview(const PreviewOptions& options) {
-  const DensityInput read = DensityInput::Read(options.input, UsableCpuCount(), {});
+  // A picture too large to draw is refused from a df3 file's header, before its cells are read.
+  const DensityInput read = DensityInput::Read(
+      options.input, UsableCpuCount(), {}, [&](const std::array<std::uint16_t, 3>& sizes) {
+        return picture::PreviewSizeProblem({sizes[0], sizes[1], sizes[2]}, options.slices);
+      });
   if (!read.Ok()) return read.Error();
   const picture::PreviewResult preview = options.slices
                                              ? picture::DrawSlices(read.View(), *options.slices)

@@ -1,8 +1,11 @@
 #include "cli/scene_command.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -10,6 +13,7 @@
 #include "cli/interruption.h"
 #include "cli/output_file.h"
 #include "cli/output_naming.h"
+#include "cli/sequence_pattern.h"
 #include "cli/usage.h"
 #include "core/density_scene.h"
 #include "core/df3_reader.h"
@@ -25,6 +29,9 @@ struct SceneOptions {
   std::int32_t pad = 0;
 };
 
+// The cells held at once while a df3 file is surveyed: 1 Mi cells, a few MiB.
+constexpr std::size_t kBandCells = std::size_t{1} << 20;
+
 // The df3 file as the scene names it: relative to the scene's folder (the working folder for
 // standard output), since POV-Ray is started there; absolute when no relative path leads there.
 std::string NameFromScene(const std::string& df3, const std::string& scene) {
@@ -36,27 +43,157 @@ std::string NameFromScene(const std::string& df3, const std::string& scene) {
   return relative.string();
 }
 
-// The error lines of a scene that could not be written, empty when it was.
-std::string WriteScene(const SceneOptions& options) {
-  const Df3ReadResult read = ReadDf3(options.input);
-  if (!read.ok) return FileMessage(options.input, read.reason);
+// One df3 file's sizes and depth with the light of its cells, read in bands; the error lines
+// when it cannot be read.
+struct SurveyedDf3 {
+  Df3ReadResult read;
+  SceneLight light;
+  std::string error;
+};
+
+SurveyedDf3 Survey(const std::string& df3) {
+  SceneSurvey survey;
+  SurveyedDf3 surveyed{
+      ReadDf3InBands(df3, kBandCells, [&](const DensityBand& band) { survey.Add(band); }), {}, {}};
+  if (!surveyed.read.ok) surveyed.error = FileMessage(df3, surveyed.read.reason);
+  surveyed.light = survey.Finish();
+  return surveyed;
+}
+
+// What the scene shows: one df3 file, or every frame of a numbered sequence.
+struct SceneInput {
   SceneSettings settings;
+  // The file whose data touches a face, for the warning.
+  std::string touching;
+  std::string error;
+};
+
+std::string SizesText(const std::array<std::uint16_t, 3>& sizes) {
+  return std::to_string(sizes[0]) + " x " + std::to_string(sizes[1]) + " x " +
+         std::to_string(sizes[2]);
+}
+
+SceneInput OneFile(const SceneOptions& options) {
+  SceneInput input;
+  const SurveyedDf3 surveyed = Survey(options.input);
+  if (!surveyed.error.empty()) {
+    input.error = surveyed.error;
+    return input;
+  }
+  SceneSettings& settings = input.settings;
   settings.densityFile = NameFromScene(options.input, options.output);
+  const auto& sizes = surveyed.read.volume.sizes;
+  settings.sizes = {sizes[0], sizes[1], sizes[2]};
+  settings.bits = 8 * surveyed.read.volume.bytesPerCell;
+  settings.light = surveyed.light;
+  if (surveyed.light.touchesFace) input.touching = options.input;
+  return input;
+}
+
+// The frames of a sequence: every file of the pattern's folder that the pattern names, which
+// must run without a gap and share their sizes, since one box holds them all.
+SceneInput Frames(const SceneOptions& options, const fs::path& folder,
+                  const SequencePattern& pattern) {
+  SceneInput input;
+  std::map<std::size_t, std::string> frames;
+  std::error_code error;
+  const fs::path listed = folder.empty() ? fs::path(".") : folder;
+  for (fs::directory_iterator entry(listed, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (const auto number = pattern.NumberOf(entry->path().filename().string())) {
+      frames.emplace(*number, (folder / entry->path().filename()).string());
+    }
+  }
+  if (error) {
+    input.error = FileMessage(options.input, "the folder " + listed.string() +
+                                                 " could not be read: " + error.message());
+    return input;
+  }
+  if (frames.empty()) {
+    input.error = FileMessage(options.input, "no file in " + listed.string() +
+                                                 " is named by this pattern");
+    return input;
+  }
+  const std::size_t first = frames.begin()->first, last = frames.rbegin()->first;
+  // POV-Ray numbers frames with 32-bit integers.
+  if (last > INT32_MAX) {
+    input.error = FileMessage(frames.rbegin()->second,
+                              "POV-Ray numbers its frames up to " + std::to_string(INT32_MAX));
+    return input;
+  }
+  if (frames.size() != last - first + 1) {
+    std::size_t missing = first;
+    while (frames.count(missing) != 0) ++missing;
+    input.error = FileMessage((folder / pattern.Format(missing)).string(),
+                              "this frame is missing between frames " + std::to_string(first) +
+                                  " and " + std::to_string(last));
+    return input;
+  }
+
+  SceneSettings& settings = input.settings;
+  std::optional<std::array<std::uint16_t, 3>> shared;
+  int bits = 0;
+  for (const auto& [number, path] : frames) {
+    SurveyedDf3 surveyed = Survey(path);
+    if (!surveyed.error.empty()) {
+      input.error = surveyed.error;
+      return input;
+    }
+    const auto& sizes = surveyed.read.volume.sizes;
+    if (shared && *shared != sizes) {
+      input.error = FileMessage(path, "the frame has " + SizesText(sizes) + " cells, frame " +
+                                          std::to_string(first) + " " + SizesText(*shared) +
+                                          ": the frames of one scene share one box");
+      return input;
+    }
+    shared = sizes;
+    const int frameBits = 8 * surveyed.read.volume.bytesPerCell;
+    bits = number == first || bits == frameBits ? frameBits : 0;
+    surveyed.light.frame = static_cast<std::int64_t>(number);
+    if (surveyed.light.touchesFace && input.touching.empty()) input.touching = path;
+    settings.light.Merge(surveyed.light);
+  }
+  settings.sizes = {(*shared)[0], (*shared)[1], (*shared)[2]};
+  settings.bits = bits;
+  // The folder as the scene names it; the pattern's own text around the number follows.
+  std::string prefix = NameFromScene(listed.string(), options.output);
+  prefix = prefix == "." ? "" : prefix + "/";
+  settings.densityFile = prefix + fs::path(options.input).filename().string();
+  settings.frames = SceneFrames{prefix + pattern.Before(), pattern.After(),
+                                static_cast<int>(pattern.Width()), pattern.ZeroPadded(),
+                                static_cast<std::int64_t>(first), static_cast<std::int64_t>(last)};
+  return input;
+}
+
+// The error and warning lines of a scene; the error lines are empty when it was written.
+struct SceneOutcome {
+  std::string errors;
+  std::string warnings;
+};
+
+SceneOutcome WriteScene(const SceneOptions& options, const std::optional<SequencePattern>& pattern) {
+  SceneInput input = pattern ? Frames(options, fs::path(options.input).parent_path(), *pattern)
+                             : OneFile(options);
+  if (!input.error.empty()) return {input.error, {}};
+  SceneSettings& settings = input.settings;
   if (options.output != kStandardStream) {
     settings.sceneFile = fs::path(options.output).filename().string();
   }
-  const DensityView view = read.volume.View();
-  settings.sizes = {view.xSize, view.ySize, view.zSize};
-  settings.bits = view.Bits();
   settings.border = options.pad;
   const SceneResult scene = MakeScene(settings);
-  if (!scene.ok) return FileMessage(options.input, scene.reason);
+  if (!scene.ok) return {FileMessage(options.input, scene.reason), {}};
   const std::string failure =
       SaveOutputFile(options.output, {scene.text.size(), [&](std::FILE* stream) {
                        return std::fwrite(scene.text.data(), 1, scene.text.size(), stream) ==
                               scene.text.size();
                      }});
-  return failure.empty() ? "" : ProgramMessage(failure);
+  if (!failure.empty()) return {ProgramMessage(failure), {}};
+  if (input.touching.empty()) return {};
+  return {{},
+          FileMessage(input.touching,
+                      "warning: data touches a face of the volume, and POV-Ray's interpolation "
+                      "wraps it onto the opposite face as a bright line; convert --pad 1 adds a "
+                      "border of zero cells that stops it (then give scene --pad 1)")};
 }
 
 ExitStatus RunScene(const CLI::App& command, const SceneOptions& options) {
@@ -64,8 +201,21 @@ ExitStatus RunScene(const CLI::App& command, const SceneOptions& options) {
       !error.empty()) {
     return ReportUsageError(command, error);
   }
+  std::optional<SequencePattern> pattern;
+  if (SequencePattern::LooksLikePattern(options.input)) {
+    std::string why;
+    if (SequencePattern::LooksLikePattern(fs::path(options.input).parent_path().string())) {
+      return ReportUsageError(command, "DF3 " + options.input +
+                                           ": the frame number belongs in the file's name, not "
+                                           "in its folder");
+    }
+    pattern = SequencePattern::Parse(fs::path(options.input).filename().string(), why);
+    if (!pattern) return ReportUsageError(command, "DF3 " + options.input + ": " + why);
+  }
   EndOnInterruptBetweenWrites();
-  return ReportErrors(WriteScene(options));
+  const SceneOutcome outcome = WriteScene(options, pattern);
+  if (!outcome.warnings.empty()) std::fputs(outcome.warnings.c_str(), stderr);
+  return ReportErrors(outcome.errors);
 }
 
 }  // namespace
@@ -74,9 +224,15 @@ Subcommand AddSceneCommand(CLI::App& program) {
   auto options = std::make_shared<SceneOptions>();
   CLI::App* command = program.add_subcommand(
       "scene",
-      "Write a POV-Ray scene that renders a df3 file as emitting media in a box of its shape; "
+      "Write a POV-Ray scene that renders a df3 file as emitting media in a box of its shape, "
+      "with an emission chosen so that its brightest line of sight glows at full brightness; "
       "render it from the scene's folder with povray +ISCENE");
-  command->add_option("DF3", options->input, "The df3 file the scene shows")
+  command
+      ->add_option("DF3", options->input,
+                   "The df3 file the scene shows, or a numbered sequence such as "
+                   "frames/f%04d.df3: then the scene renders each file of the folder that the "
+                   "pattern names as one frame of an animation (povray +KFI.. +KFF.., as its "
+                   "first lines say)")
       ->type_name("")
       ->required();
   command

@@ -1,5 +1,9 @@
 #include "cli/sequence_pattern.h"
 
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+
 namespace voxloom::cli {
 namespace {
 
@@ -67,6 +71,22 @@ std::string SequencePattern::Format(std::size_t number) const {
   std::string name = before_;
   name.append(fill, pad_);
   return name.append(digits).append(after_);
+}
+
+std::optional<std::size_t> SequencePattern::NumberOf(std::string_view name) const {
+  if (name.size() <= before_.size() + after_.size() || !name.starts_with(before_) ||
+      !name.ends_with(after_)) {
+    return std::nullopt;
+  }
+  std::string_view middle = name.substr(before_.size(), name.size() - before_.size() - after_.size());
+  middle.remove_prefix(std::min(middle.find_first_not_of(pad_), middle.size()));
+  if (middle.empty() && pad_ == '0') middle = "0";
+  std::size_t number = 0;
+  const auto [end, error] = std::from_chars(middle.data(), middle.data() + middle.size(), number);
+  if (error != std::errc() || end != middle.data() + middle.size()) return std::nullopt;
+  // Only the name Format gives: no extra leading zeros, no sign.
+  if (Format(number) != name) return std::nullopt;
+  return number;
 }
 
 }  // namespace voxloom::cli

@@ -24,6 +24,15 @@ class SequencePattern {
 
   // The name of the number-th file.
   std::string Format(std::size_t number) const;
+  // The number whose name is exactly `name`, or nothing when no number's name is.
+  std::optional<std::size_t> NumberOf(std::string_view name) const;
+
+  // The text around the number, and how the number is written: at least Width() characters,
+  // led by zeros or by spaces.
+  const std::string& Before() const noexcept { return before_; }
+  const std::string& After() const noexcept { return after_; }
+  std::size_t Width() const noexcept { return width_; }
+  bool ZeroPadded() const noexcept { return pad_ == '0'; }
 
  private:
   std::string before_;

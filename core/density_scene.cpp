@@ -1,26 +1,71 @@
 #include "core/density_scene.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
 namespace voxloom {
 namespace {
 
-// POV-Ray strings end at the first double quote whatever precedes it, read a backslash as the
-// start of an escape, and turn every non-ASCII byte into a space, so a name with any of those
-// would send POV-Ray to another file.
+// The colour map every scene starts with, from density 0 to density 1.
+struct ColourEntry {
+  double density;
+  std::array<double, 3> rgb;
+};
+constexpr std::array<ColourEntry, 4> kColourMap{{
+    {0.0, {0.0, 0.0, 0.0}},
+    {0.3, {0.1, 0.2, 0.9}},
+    {0.7, {1.0, 0.5, 0.1}},
+    {1.0, {1.0, 1.0, 0.9}},
+}};
+
+// The colour map's brightest channel at a density, as POV-Ray blends between its entries.
+double Brightness(double density) {
+  for (std::size_t i = 1; i < kColourMap.size(); ++i) {
+    const ColourEntry& low = kColourMap[i - 1];
+    const ColourEntry& high = kColourMap[i];
+    if (density > high.density) continue;
+    const double t = (density - low.density) / (high.density - low.density);
+    double brightest = 0;
+    for (int c = 0; c < 3; ++c) {
+      brightest = std::max(brightest, low.rgb[c] + t * (high.rgb[c] - low.rgb[c]));
+    }
+    return brightest;
+  }
+  return *std::max_element(kColourMap.back().rgb.begin(), kColourMap.back().rgb.end());
+}
+
+std::string Decimal(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// Three significant digits, never in exponent form, which POV-Ray's older readers refuse.
+std::string Significant(double value) {
+  const int magnitude = value > 0 ? static_cast<int>(std::floor(std::log10(value))) : 0;
+  return Decimal(value, std::max(0, 2 - magnitude));
+}
+
+// POV-Ray takes a string in a #declare with its escapes, as C does, and turns every other
+// control character and every non-ASCII byte into a space, so a name with those would send
+// it to another file; a backslash and a double quote are carried by their escapes.
 bool NameablePath(const std::string& name) {
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || byte < 0x20 || byte >= 0x7f) return false;
+    if (byte < 0x20 || byte >= 0x7f) return false;
   }
   return !name.empty();
 }
 
-std::string Escaped(const std::string& name) {
-  std::string escaped;
+std::string Quoted(const std::string& name) {
+  std::string quoted = "\"";
   for (const char c : name) {
-    if (c == '\\') escaped += '\\';
-    escaped += c;
+    if (c == '\\' || c == '"') quoted += '\\';
+    quoted += c;
   }
-  return escaped;
+  return quoted + '"';
 }
 
 std::string Vector(const std::array<std::int32_t, 3>& v) {
@@ -29,6 +74,37 @@ std::string Vector(const std::array<std::int32_t, 3>& v) {
 }
 
 SceneResult Refused(std::string reason) { return {false, std::move(reason), {}}; }
+
+template <int kBytes>
+std::uint32_t CellValue(const std::uint8_t* cell) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < kBytes; ++i) value = (value << 8) | cell[i];
+  return value;
+}
+
+// Adds the brightness of one row of cells to the sums of their lines of sight, `table` giving
+// it for depths of up to 16 bits; true when any cell holds density. Runs of empty cells, the
+// most of many volumes, are passed over eight bytes at a time.
+template <int kBytes>
+bool AddRow(const std::uint8_t* cells, std::int32_t count, double* sums,
+            const std::vector<double>& table, double full) {
+  bool any = false;
+  const std::size_t bytes = static_cast<std::size_t>(count) * kBytes;
+  std::size_t at = 0;
+  while (at < bytes) {
+    if (std::uint64_t word = 0; at + 8 <= bytes && (std::memcpy(&word, cells + at, 8), word == 0)) {
+      at += 8;
+      continue;
+    }
+    const std::uint32_t value = CellValue<kBytes>(cells + at);
+    if (value != 0) {
+      sums[at / kBytes] += kBytes <= 2 ? table[value] : Brightness(value / full);
+      any = true;
+    }
+    at += kBytes;
+  }
+  return any;
+}
 
 }  // namespace
 
@@ -48,25 +124,85 @@ SceneResult MakeScene(const SceneSettings& settings) {
                      std::to_string(sizes[2]) + " cells");
     }
   }
-  if (!NameablePath(settings.densityFile)) {
+  const std::optional<SceneFrames>& frames = settings.frames;
+  if (!NameablePath(settings.densityFile) ||
+      (frames && !NameablePath(frames->before + frames->after + "0"))) {
     return Refused("POV-Ray cannot name the file \"" + settings.densityFile +
-                   "\": a scene's file names must be plain ASCII without double quotes");
+                   "\": a scene's file names must be plain ASCII without control characters");
   }
 
-  // A name POV-Ray could not open either (or one whose line end would end the comment) is left
-  // out of the hint.
-  const std::string renderName =
-      NameablePath(settings.sceneFile) ? settings.sceneFile : "<this file>";
+  // A name a shell or POV-Ray's options could misread is left out of the hint.
+  const bool plainSceneName = NameablePath(settings.sceneFile) &&
+                              settings.sceneFile.find_first_of("\"\\") == std::string::npos;
+  const std::string renderName = plainSceneName ? settings.sceneFile : "<this file>";
+  const std::string cells = std::to_string(sizes[0]) + " x " + std::to_string(sizes[1]) + " x " +
+                            std::to_string(sizes[2]) + " cells" +
+                            (settings.bits > 0 ? " of " + std::to_string(settings.bits) + " bits"
+                                               : " of several depths");
   std::string text;
-  text += "// A POV-Ray 3.7 scene for the density file \"" + settings.densityFile + "\": " +
-          std::to_string(sizes[0]) + " x " + std::to_string(sizes[1]) + " x " +
-          std::to_string(sizes[2]) + " cells of " + std::to_string(settings.bits) +
-          " bits.\n"
-          "// Render it from the folder it is in, where POV-Ray looks for the density file:\n"
-          "//   povray +I" + renderName + "\n"
-          "\n"
+  std::string densityFile;
+  if (frames) {
+    const std::string first = std::to_string(frames->first);
+    const std::string last = std::to_string(frames->last);
+    text += "// A POV-Ray 3.7 scene for the density files \"" + settings.densityFile +
+            "\", frames " + first + " to " + last + ": " + cells +
+            ".\n"
+            "// Render its frames from the folder it is in, where POV-Ray looks for the density\n"
+            "// files:\n"
+            "//   povray +I" + renderName + " +KFI" + first + " +KFF" + last + "\n";
+    densityFile =
+        "// POV-Ray's frame_number picks each frame's file; a picture rendered without +KFI and\n"
+        "// +KFF shows the first frame.\n"
+        "#declare Frame = (clock_on ? frame_number : " + first + ");\n"
+        "#declare DensityFile = concat(" + Quoted(frames->before) + ", str(Frame, " +
+        (frames->zeros ? "-" : "") + std::to_string(frames->width) + ", 0), " +
+        Quoted(frames->after) + ");\n";
+  } else {
+    text += "// A POV-Ray 3.7 scene for the density file \"" + settings.densityFile + "\": " +
+            cells +
+            ".\n"
+            "// Render it from the folder it is in, where POV-Ray looks for the density file:\n"
+            "//   povray +I" + renderName + "\n";
+    densityFile = "#declare DensityFile = " + Quoted(settings.densityFile) + ";\n";
+  }
+
+  std::string colourMap;
+  for (const ColourEntry& entry : kColourMap) {
+    colourMap += "  [" + Decimal(entry.density, 1) + " color rgb <" + Decimal(entry.rgb[0], 1) +
+                 ", " + Decimal(entry.rgb[1], 1) + ", " + Decimal(entry.rgb[2], 1) + ">]\n";
+  }
+
+  // At Emission 1 a line of sight through the data's depth glows with the mean of the colour
+  // map over its cells, so the brightest line's sum of brightness sets the default.
+  const SceneLight& light = settings.light;
+  std::string emission;
+  if (light.brightest > 0) {
+    const double value = data[2] / light.brightest;
+    emission = "// The emission strength, chosen from the data: at this value the brightest line\n"
+               "// of sight along z (through the cells x = " + std::to_string(light.x) +
+               ", y = " + std::to_string(light.y) +
+               (frames ? " of frame " + std::to_string(light.frame) : std::string()) +
+               ") glows with the\n"
+               "// colour map's full brightness: it is the data's depth in cells, " +
+               std::to_string(data[2]) +
+               ", over the\n"
+               "// sum along that line of the colour map's brightest channel, " +
+               Significant(light.brightest) +
+               ". At 1, a line of full-density cells through\n"
+               "// the data's depth glows with the colour map's full colour. Raise it for a\n"
+               "// brighter volume, lower it to see into the brightest parts.\n"
+               "#declare Emission = " + Significant(value) + ";\n";
+  } else {
+    emission = "// The emission strength: the data holds no density, so nothing glows. At 1, a\n"
+               "// line of full-density cells through the data's depth glows with the colour\n"
+               "// map's full colour.\n"
+               "#declare Emission = 1;\n";
+  }
+
+  text += "\n"
           "#version 3.7;\n"
           "global_settings { assumed_gamma 1.0 }\n"
+          "\n" + densityFile +
           "\n"
           "// The cells that hold data, and the border of zero cells around them on every face.\n"
           "#declare DataCells = " + Vector(data) + ";\n"
@@ -90,16 +226,9 @@ SceneResult MakeScene(const SceneSettings& settings) {
           "\n"
           "// The colours: density 0 (the left end) to density 1 (the right end), where density 1\n"
           "// is the largest value the file's depth can hold. Change the colours or add entries.\n"
-          "#declare DensityColours = color_map {\n"
-          "  [0.0 color rgb <0, 0, 0>]\n"
-          "  [0.3 color rgb <0.1, 0.2, 0.9>]\n"
-          "  [0.7 color rgb <1.0, 0.5, 0.1>]\n"
-          "  [1.0 color rgb <1.0, 1.0, 0.9>]\n"
+          "#declare DensityColours = color_map {\n" + colourMap +
           "}\n"
-          "\n"
-          "// The emission strength: at 1, a line of full-density cells through the volume's\n"
-          "// depth glows with the colour map's full colour. Raise it for a brighter volume.\n"
-          "#declare Emission = 1;\n"
+          "\n" + emission +
           "\n"
           "box {\n"
           "  // POV-Ray spreads the density file over this unit cube, whatever its cell counts.\n"
@@ -113,7 +242,7 @@ SceneResult MakeScene(const SceneSettings& settings) {
           "        // interpolate: 0 nearest cell, 1 trilinear, 2 tricubic. 1 and 2 wrap each\n"
           "        // face into the opposite one; a border of zero cells (convert --pad)\n"
           "        // stops it.\n"
-          "        density_file df3 \"" + Escaped(settings.densityFile) + "\" interpolate 1\n"
+          "        density_file df3 DensityFile interpolate 1\n"
           "        color_map { DensityColours }\n"
           "      }\n"
           "    }\n"
@@ -123,6 +252,67 @@ SceneResult MakeScene(const SceneSettings& settings) {
           "  scale (DataCells + 2 * Border) * CellSize\n"
           "}\n";
   return {true, {}, std::move(text)};
+}
+
+void SceneLight::Merge(const SceneLight& other) noexcept {
+  if (other.brightest > brightest) {
+    const bool touched = touchesFace;
+    *this = other;
+    touchesFace = touched;
+  }
+  touchesFace = touchesFace || other.touchesFace;
+}
+
+void SceneSurvey::Add(const DensityBand& band) {
+  const DensityView& rows = band.rows;
+  const std::int32_t y0 = band.y0, z = band.z;
+  if (y0 != bandStart_) {
+    CloseBand();
+    sizes_ = band.volumeSizes;
+    bandStart_ = y0;
+    sums_.assign(static_cast<std::size_t>(rows.xSize) * rows.ySize, 0.0);
+  }
+  // Each value's brightness is looked up once per depth of up to 16 bits.
+  const double full = rows.FullScale();
+  if (rows.bytesPerCell <= 2 && brightness_.size() != static_cast<std::size_t>(full) + 1) {
+    brightness_.resize(static_cast<std::size_t>(full) + 1);
+    for (std::size_t v = 0; v < brightness_.size(); ++v) brightness_[v] = Brightness(v / full);
+  }
+  const bool faceLayer = z == 0 || z == sizes_[2] - 1;
+  const std::size_t rowBytes = static_cast<std::size_t>(rows.xSize) * rows.bytesPerCell;
+  for (std::int32_t row = 0; row < rows.ySize; ++row) {
+    const std::uint8_t* cells = rows.cells.data() + row * rowBytes;
+    double* sums = sums_.data() + static_cast<std::size_t>(row) * rows.xSize;
+    bool any = false;
+    switch (rows.bytesPerCell) {
+      case 1: any = AddRow<1>(cells, rows.xSize, sums, brightness_, full); break;
+      case 2: any = AddRow<2>(cells, rows.xSize, sums, brightness_, full); break;
+      default: any = AddRow<4>(cells, rows.xSize, sums, brightness_, full); break;
+    }
+    if (!any) continue;
+    const bool faceRow = faceLayer || y0 + row == 0 || y0 + row == sizes_[1] - 1;
+    if (faceRow || rows.Value(static_cast<std::size_t>(row) * rows.xSize) != 0 ||
+        rows.Value(static_cast<std::size_t>(row) * rows.xSize + rows.xSize - 1) != 0) {
+      light_.touchesFace = true;
+    }
+  }
+}
+
+void SceneSurvey::CloseBand() {
+  for (std::size_t i = 0; i < sums_.size(); ++i) {
+    if (sums_[i] > light_.brightest) {
+      light_.brightest = sums_[i];
+      light_.x = static_cast<std::int32_t>(i % sizes_[0]);
+      light_.y = bandStart_ + static_cast<std::int32_t>(i / sizes_[0]);
+    }
+  }
+  sums_.clear();
+}
+
+SceneLight SceneSurvey::Finish() {
+  CloseBand();
+  bandStart_ = -1;
+  return light_;
 }
 
 }  // namespace voxloom

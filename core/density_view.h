@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,15 @@ struct DensityView {
   std::uint32_t FullScale() const noexcept;
   // 8, 16 or 32.
   int Bits() const noexcept { return 8 * bytesPerCell; }
+};
+
+// Rows y0 .. y0 + rows.ySize - 1 of layer z of a volume of `volumeSizes` cells, as a view of
+// xSize x rows x 1 cells.
+struct DensityBand {
+  DensityView rows;
+  std::array<std::int32_t, 3> volumeSizes{};
+  std::int32_t y0 = 0;
+  std::int32_t z = 0;
 };
 
 // The volume's cells as a view of one byte per cell, or nothing when its grid does not match

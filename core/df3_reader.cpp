@@ -2,12 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 
+#include "core/detail/positioned_read.h"
 #include "core/voxel_volume.h"
 
 namespace voxloom {
@@ -69,47 +72,67 @@ DensityView Df3Volume::View() const noexcept {
   return DensityView{sizes[0], sizes[1], sizes[2], bytesPerCell, cells};
 }
 
-Df3ReadResult ReadDf3(const std::filesystem::path& path) {
-  Df3ReadResult result;
-  const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    return Failed(std::move(result), Df3Failure::kCannotOpen,
-                  std::string("the file could not be opened: ") + std::strerror(errno));
-  }
-  const auto readError = [&] {
-    return std::string("the file could not be read: ") + std::strerror(errno);
-  };
+namespace {
 
+// A df3 file opened and its header read. For a regular file its length is known before any
+// cell is read, so a wrong one is refused at once and its depth is known; `length` is nothing
+// for a file of another kind, whose length shows only as it is read.
+struct OpenedDf3 {
+  std::unique_ptr<std::FILE, CloseFile> file;
+  std::optional<std::uint64_t> length;
+};
+
+std::string ReadError() { return std::string("the file could not be read: ") + std::strerror(errno); }
+
+OpenedDf3 OpenDf3(const std::filesystem::path& path, Df3ReadResult& result) {
+  OpenedDf3 opened{std::unique_ptr<std::FILE, CloseFile>(std::fopen(path.c_str(), "rb")), {}};
+  std::FILE* file = opened.file.get();
+  if (!file) {
+    result = Failed(std::move(result), Df3Failure::kCannotOpen,
+                    std::string("the file could not be opened: ") + std::strerror(errno));
+    return opened;
+  }
   std::uint8_t header[kHeaderLength];
-  const std::size_t headerRead = std::fread(header, 1, kHeaderLength, file.get());
+  const std::size_t headerRead = std::fread(header, 1, kHeaderLength, file);
   if (headerRead < kHeaderLength) {
-    if (std::ferror(file.get())) {
-      return Failed(std::move(result), Df3Failure::kCannotRead, readError());
-    }
-    return Failed(std::move(result), Df3Failure::kShortHeader,
-                  Df3LengthProblem(result.volume.sizes, headerRead));
+    result = std::ferror(file) ? Failed(std::move(result), Df3Failure::kCannotRead, ReadError())
+                               : Failed(std::move(result), Df3Failure::kShortHeader,
+                                        Df3LengthProblem(result.volume.sizes, headerRead));
+    return opened;
   }
   std::array<std::uint16_t, 3>& sizes = result.volume.sizes;
   for (int i = 0; i < 3; ++i) {
     sizes[i] = static_cast<std::uint16_t>(header[2 * i] << 8 | header[2 * i + 1]);
   }
-  const std::uint64_t longestBody = 4 * CellsOf(sizes);
-
-  // A regular file's length is known before any cell is read: a wrong one is refused at once.
   struct stat status {};
-  const bool regular = ::fstat(fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode);
-  if (regular) {
+  if (::fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)) {
     const auto length = static_cast<std::uint64_t>(status.st_size);
-    if (length >= kHeaderLength && !InferDf3BytesPerCell(sizes, length - kHeaderLength)) {
-      return Failed(std::move(result), Df3Failure::kBadLength, Df3LengthProblem(sizes, length));
+    opened.length = length;
+    const std::optional<int> bytes =
+        length >= kHeaderLength ? InferDf3BytesPerCell(sizes, length - kHeaderLength)
+                                : std::nullopt;
+    if (!bytes) {
+      result = Failed(std::move(result), Df3Failure::kBadLength, Df3LengthProblem(sizes, length));
+      return opened;
     }
+    result.volume.bytesPerCell = *bytes;
   }
+  result.ok = true;
+  return opened;
+}
 
+// Reads the rest of an opened file as its cells: a regular file's known length at once, any
+// other file in chunks up to its end, keeping no more than the header's longest body.
+Df3ReadResult ReadBody(const OpenedDf3& opened, Df3ReadResult result) {
+  result.ok = false;
+  std::FILE* file = opened.file.get();
+  const std::array<std::uint16_t, 3>& sizes = result.volume.sizes;
+  const std::uint64_t longestBody = 4 * CellsOf(sizes);
   std::vector<std::uint8_t>& cells = result.volume.cells;
   std::uint64_t bodyLength = 0;
   try {
-    if (regular) {
-      const std::uint64_t expected = static_cast<std::uint64_t>(status.st_size) - kHeaderLength;
+    if (opened.length) {
+      const std::uint64_t expected = *opened.length - kHeaderLength;
       if (expected > kMaxCells) {
         return Failed(std::move(result), Df3Failure::kNoMemory, TooLarge());
       }
@@ -117,7 +140,7 @@ Df3ReadResult ReadDf3(const std::filesystem::path& path) {
     }
     std::uint8_t chunk[1 << 16];
     for (;;) {
-      const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
+      const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
       if (got == 0) break;
       // Bytes past the longest body the header allows are only counted.
       const std::uint64_t room = longestBody > bodyLength ? longestBody - bodyLength : 0;
@@ -131,8 +154,8 @@ Df3ReadResult ReadDf3(const std::filesystem::path& path) {
   } catch (const std::bad_alloc&) {
     return Failed(std::move(result), Df3Failure::kNoMemory, "out of memory");
   }
-  if (std::ferror(file.get())) {
-    return Failed(std::move(result), Df3Failure::kCannotRead, readError());
+  if (std::ferror(file)) {
+    return Failed(std::move(result), Df3Failure::kCannotRead, ReadError());
   }
 
   const std::optional<int> bytesPerCell = InferDf3BytesPerCell(sizes, bodyLength);
@@ -142,6 +165,78 @@ Df3ReadResult ReadDf3(const std::filesystem::path& path) {
   }
   result.volume.bytesPerCell = *bytesPerCell;
   result.ok = true;
+  return result;
+}
+
+// Hands `visit` the cells of `volume`, or of the file when they are not in memory, by bands of
+// whole rows: for each band, its rows in every layer from z = 0 up.
+bool VisitBands(const Df3Volume& volume, std::FILE* file, std::size_t bandCells,
+                const Df3BandVisit& visit, std::vector<std::uint8_t>& buffer) {
+  const auto [x, y, z] = volume.sizes;
+  const std::size_t rowBytes = std::size_t{x} * volume.bytesPerCell;
+  if (rowBytes == 0 || y == 0 || z == 0) return true;
+  const std::size_t bandRows = std::clamp<std::size_t>(bandCells / x, 1, y);
+  for (std::size_t y0 = 0; y0 < y; y0 += bandRows) {
+    const std::size_t rows = std::min<std::size_t>(bandRows, y - y0);
+    for (std::size_t layer = 0; layer < z; ++layer) {
+      const std::uint64_t offset = (std::uint64_t{layer} * y + y0) * rowBytes;
+      std::span<const std::uint8_t> cells;
+      if (file) {
+        buffer.resize(rows * rowBytes);
+        if (ReadAt(file, buffer.data(), buffer.size(), kHeaderLength + offset) != buffer.size()) {
+          return false;
+        }
+        cells = buffer;
+      } else {
+        cells = std::span(volume.cells).subspan(offset, rows * rowBytes);
+      }
+      visit({DensityView{x, static_cast<std::int32_t>(rows), 1, volume.bytesPerCell, cells},
+             {x, y, z},
+             static_cast<std::int32_t>(y0),
+             static_cast<std::int32_t>(layer)});
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Df3ReadResult ReadDf3(const std::filesystem::path& path, const Df3SizeCheck& checkSizes) {
+  Df3ReadResult result;
+  const OpenedDf3 opened = OpenDf3(path, result);
+  if (!result.ok) return result;
+  if (checkSizes) {
+    if (std::string reason = checkSizes(result.volume.sizes); !reason.empty()) {
+      return Failed(std::move(result), Df3Failure::kRefusedSizes, std::move(reason));
+    }
+  }
+  return ReadBody(opened, std::move(result));
+}
+
+Df3ReadResult ReadDf3InBands(const std::filesystem::path& path, std::size_t bandCells,
+                             const Df3BandVisit& visit) {
+  Df3ReadResult result;
+  const OpenedDf3 opened = OpenDf3(path, result);
+  if (!result.ok) return result;
+  std::vector<std::uint8_t> buffer;
+  try {
+    if (!opened.length) {
+      // A pipe or a device can be read only once, from its start: it is held whole.
+      result = ReadBody(opened, std::move(result));
+      if (!result.ok) return result;
+      VisitBands(result.volume, nullptr, bandCells, visit, buffer);
+      result.volume.cells = {};
+      return result;
+    }
+    errno = 0;
+    if (!VisitBands(result.volume, opened.file.get(), bandCells, visit, buffer)) {
+      // The file was cut short after its length was taken, or a read failed.
+      return Failed(std::move(result), Df3Failure::kCannotRead,
+                    errno != 0 ? ReadError() : "the file became shorter while it was read");
+    }
+  } catch (const std::bad_alloc&) {
+    return Failed(std::move(result), Df3Failure::kNoMemory, "out of memory");
+  }
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ enum class Df3Failure : std::uint8_t {
   kShortHeader,  // fewer than the 6 header bytes
   kBadLength,    // the length after the header fits no depth for the header's sizes
   kNoMemory,     // the cells could not be held in memory
+  kRefusedSizes, // the caller's check refused the header's sizes
 };
 
 // A df3 file as read: its three sizes and its cells, 1, 2 or 4 bytes each, as they stand in
@@ -53,11 +55,27 @@ struct Df3ReadResult {
   Df3Volume volume;
 };
 
+// Why the caller will not take a df3 file of these sizes, empty when it will.
+using Df3SizeCheck = std::function<std::string(const std::array<std::uint16_t, 3>& sizes)>;
+
 // Reads a df3 file whole. The file must hold the 6-byte header and then exactly 1, 2 or 4
 // bytes per cell, as POV-Ray demands; a header whose sizes hold no cell is sound with an empty
 // body. Bytes beyond the longest body the header allows are counted for the reason but never
 // held, so a wrong header or a huge file cannot make the reader hold more than the cells it
-// names. The file is closed before returning; no exception escapes.
-Df3ReadResult ReadDf3(const std::filesystem::path& path);
+// names. `checkSizes`, when given, judges the header's sizes before any cell is read, so that
+// a caller who cannot use a file of those sizes never pays for reading it. The file is closed
+// before returning; no exception escapes.
+Df3ReadResult ReadDf3(const std::filesystem::path& path, const Df3SizeCheck& checkSizes = {});
+
+using Df3BandVisit = std::function<void(const DensityBand& band)>;
+
+// Reads a df3 file as ReadDf3 does, but hands its cells to `visit` by bands of whole rows of
+// at most bandCells cells (one row at least), each band in every layer from z = 0 up before
+// the next band, so that every cell is visited once and no more than a band is held: a whole
+// layer per call, read in file order, when a layer fits. A file that is not a regular file
+// (a pipe) can be read only once and is held whole. The result holds the sizes and depth but
+// no cells.
+Df3ReadResult ReadDf3InBands(const std::filesystem::path& path, std::size_t bandCells,
+                             const Df3BandVisit& visit);
 
 }  // namespace voxloom

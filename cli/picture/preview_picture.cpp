@@ -59,24 +59,61 @@ PreviewResult Failed(std::string reason) {
   return result;
 }
 
-// Lays the panels out in rows of `columns` and draws them.
-PreviewResult Compose(const std::vector<Labelled>& panels, int columns, int scale) {
+// The panels as laid out in rows of `columns`, each cell `scale` pixels wide.
+struct Layout {
+  std::vector<Labelled> panels;
+  int columns = 1;
+  int scale = 1;
+};
+
+// The picture's width and height, or why it cannot be drawn.
+struct Extent {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::vector<std::int64_t> columnWidth;
+  std::vector<std::int64_t> rowHeight;
+  std::string problem;
+};
+
+Extent Measure(const Layout& layout) {
+  const std::vector<Labelled>& panels = layout.panels;
+  const int columns = layout.columns;
   const int rows = static_cast<int>((panels.size() + columns - 1) / columns);
-  std::vector<std::int64_t> columnWidth(columns, 0), rowHeight(rows, 0);
+  Extent extent;
+  std::vector<std::int64_t>& columnWidth = extent.columnWidth;
+  std::vector<std::int64_t>& rowHeight = extent.rowHeight;
+  columnWidth.assign(columns, 0);
+  rowHeight.assign(rows, 0);
   for (std::size_t i = 0; i < panels.size(); ++i) {
     auto& width = columnWidth[i % columns];
     auto& height = rowHeight[i / columns];
-    width = std::max<std::int64_t>(width, BlockWidth(panels[i], scale));
-    height = std::max<std::int64_t>(height, BlockHeight(panels[i], scale));
+    width = std::max<std::int64_t>(width, BlockWidth(panels[i], layout.scale));
+    height = std::max<std::int64_t>(height, BlockHeight(panels[i], layout.scale));
   }
-  std::int64_t width = kMargin, height = kMargin;
+  std::int64_t& width = extent.width;
+  std::int64_t& height = extent.height;
+  width = kMargin;
+  height = kMargin;
   for (const std::int64_t w : columnWidth) width += w + kMargin;
   for (const std::int64_t h : rowHeight) height += h + kMargin;
   if (width * height > kMaxPicturePixels) {
-    return Failed("the picture would be " + std::to_string(width) + " x " + std::to_string(height) +
-                  " pixels, more than the " + std::to_string(kMaxPicturePixels) +
-                  " a preview draws");
+    extent.problem = "the picture would be " + std::to_string(width) + " x " +
+                     std::to_string(height) + " pixels, more than the " +
+                     std::to_string(kMaxPicturePixels) + " a preview draws";
   }
+  return extent;
+}
+
+// Lays the panels out and draws them.
+PreviewResult Compose(const Layout& layout) {
+  const Extent extent = Measure(layout);
+  if (!extent.problem.empty()) return Failed(extent.problem);
+  const std::vector<Labelled>& panels = layout.panels;
+  const int columns = layout.columns, scale = layout.scale;
+  const int rows = static_cast<int>(extent.rowHeight.size());
+  const std::int64_t width = extent.width, height = extent.height;
+  const std::vector<std::int64_t>& columnWidth = extent.columnWidth;
+  const std::vector<std::int64_t>& rowHeight = extent.rowHeight;
 
   PreviewResult result;
   result.scale = scale;
@@ -111,30 +148,55 @@ PreviewResult Compose(const std::vector<Labelled>& panels, int columns, int scal
   return result;
 }
 
+// The panels of a volume of these sizes; their cells come from view, which only drawing needs.
+Layout ProjectionLayout(const std::array<std::int32_t, 3>& sizes, const DensityView* view) {
+  const auto along = [view](ProjectionAxis axis) {
+    return [view, axis] { return ProjectMaximum(*view, axis); };
+  };
+  Layout layout{{
+      {"along z", sizes[0], sizes[1], "x", "y", along(ProjectionAxis::kZ)},
+      {"along y", sizes[0], sizes[2], "x", "z", along(ProjectionAxis::kY)},
+      {"along x", sizes[2], sizes[1], "z", "y", along(ProjectionAxis::kX)},
+  }};
+  layout.columns = static_cast<int>(layout.panels.size());
+  layout.scale = ScaleFor(layout.panels, 256);
+  return layout;
+}
+
+Layout SliceLayout(const std::array<std::int32_t, 3>& sizes, std::int32_t wanted,
+                   const DensityView* view) {
+  Layout layout;
+  for (const std::int32_t z : ChooseSlices(sizes[2], wanted)) {
+    layout.panels.push_back({"z = " + std::to_string(z), sizes[0], sizes[1], "x", "y",
+                             [view, z] { return SliceZ(*view, z); }});
+  }
+  layout.columns =
+      static_cast<int>(std::ceil(std::sqrt(static_cast<double>(layout.panels.size()))));
+  layout.scale = ScaleFor(layout.panels, 128);
+  return layout;
+}
+
+std::array<std::int32_t, 3> SizesOf(const DensityView& view) {
+  return {view.xSize, view.ySize, view.zSize};
+}
+
 }  // namespace
+
+std::string PreviewSizeProblem(const std::array<std::int32_t, 3>& sizes,
+                               std::optional<std::int32_t> slices) {
+  if (sizes[0] <= 0 || sizes[1] <= 0 || sizes[2] <= 0) return {};
+  return Measure(slices ? SliceLayout(sizes, *slices, nullptr) : ProjectionLayout(sizes, nullptr))
+      .problem;
+}
 
 PreviewResult DrawProjections(const DensityView& view) {
   if (view.CellCount() == 0) return Failed("the volume has no cells to show");
-  const auto along = [&](ProjectionAxis axis) {
-    return [&view, axis] { return ProjectMaximum(view, axis); };
-  };
-  const std::vector<Labelled> panels = {
-      {"along z", view.xSize, view.ySize, "x", "y", along(ProjectionAxis::kZ)},
-      {"along y", view.xSize, view.zSize, "x", "z", along(ProjectionAxis::kY)},
-      {"along x", view.zSize, view.ySize, "z", "y", along(ProjectionAxis::kX)},
-  };
-  return Compose(panels, static_cast<int>(panels.size()), ScaleFor(panels, 256));
+  return Compose(ProjectionLayout(SizesOf(view), &view));
 }
 
 PreviewResult DrawSlices(const DensityView& view, std::int32_t wanted) {
   if (view.CellCount() == 0) return Failed("the volume has no cells to show");
-  std::vector<Labelled> panels;
-  for (const std::int32_t z : ChooseSlices(view.zSize, wanted)) {
-    panels.push_back({"z = " + std::to_string(z), view.xSize, view.ySize, "x", "y",
-                      [&view, z] { return SliceZ(view, z); }});
-  }
-  const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(panels.size()))));
-  return Compose(panels, columns, ScaleFor(panels, 128));
+  return Compose(SliceLayout(SizesOf(view), wanted, &view));
 }
 
 }  // namespace voxloom::picture

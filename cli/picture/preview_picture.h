@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,13 @@ struct PreviewResult {
   // apart, by a whole factor so that each cell stays a sharp square.
   int scale = 1;
 };
+
+// Why a preview of a volume of these sizes, with --slices when slices is set, cannot be drawn
+// (the picture would pass kMaxPicturePixels), judged from the sizes alone so that a file can be
+// refused before its cells are read; empty when it can, and for a volume with no cells, which
+// the drawing refuses.
+std::string PreviewSizeProblem(const std::array<std::int32_t, 3>& sizes,
+                               std::optional<std::int32_t> slices);
 
 // The three maximum-intensity projections side by side, each titled and with its axes named:
 // along z (x to the right, y up, as POV-Ray's default camera sees the volume), along y (x to
