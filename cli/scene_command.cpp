@@ -191,9 +191,9 @@ SceneOutcome WriteScene(const SceneOptions& options, const std::optional<Sequenc
   if (input.touching.empty()) return {};
   return {{},
           FileMessage(input.touching,
-                      "warning: data touches a face of the volume, and POV-Ray's interpolation "
-                      "wraps it onto the opposite face as a bright line; convert --pad 1 adds a "
-                      "border of zero cells that stops it (then give scene --pad 1)")};
+                      "warning: data touches a face, which POV-Ray's interpolation wraps onto "
+                      "the opposite face as a bright line; convert --pad 1 adds a border that "
+                      "stops it (then scene --pad 1)")};
 }
 
 ExitStatus RunScene(const CLI::App& command, const SceneOptions& options) {

@@ -147,6 +147,15 @@ const std::string kThirtyTwoDf3 =
     Bytes({0, 4, 0, 3, 0, 2, 0x80, 0, 0, 0, 0, 0, 0, 1}) + std::string(88, '\0');
 const std::string kLongReason =
     "voxloom-cli: cloud.df3: 6 + 24 cells need 30, 54 or 102 bytes; the file has 31";
+// The warning of a scene whose data touches a face of its df3 file.
+std::string FaceWarning(const std::string& df3) {
+  return "voxloom-cli: " + df3 +
+         ": warning: data touches a face, which POV-Ray's interpolation wraps onto the opposite "
+         "face as a bright line; convert --pad 1 adds a border that stops it (then scene --pad 1)";
+}
+// Frames of 2 x 1 x 1 cells for scenes of a sequence.
+const std::string kFrameDf3 = Bytes({0, 2, 0, 1, 0, 1, 0, 255});
+const std::string kOtherFrameDf3 = Bytes({0, 1, 0, 1, 0, 1, 9});
 const std::string kNoCellsLine =
     "flat.df3: df3, 0 x 5 x 5, no cells (POV-Ray accepts it and renders nothing)\n";
 const std::string kPngSignature = Bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'});
@@ -530,6 +539,16 @@ const CliCase kCases[] = {
      0, {}, {{"cloud.df3", kCloudDf3}, {"signature", kPngSignature}}},
     {"PreviewOfARefusedDf3WritesNothing", {{"cloud.df3", kLongDf3}},
      "$CLI preview cloud.df3 -o p.png", 1, {kLongReason}, {{"cloud.df3", kLongDf3}}},
+    // The picture's size is judged from the header, before any cell is read: a pipe that
+    // sends only the header of 65535 x 65535 x 1 cells is refused for the picture, not for
+    // its length.
+    {"PreviewRefusesAHugePictureFromTheHeader", {},
+     "mkfifo big.df3 && { printf '\\377\\377\\377\\377\\0\\1' > big.df3 & } && "
+     "$CLI preview big.df3 -o p.png; status=$?; wait; rm big.df3; exit $status",
+     1,
+     {"voxloom-cli: big.df3: the picture would be 131256 x 65629 pixels, more than the "
+      "134217728 a preview draws"},
+     {}},
     {"PreviewOfNoCells", {{"flat.df3", kNoCellsDf3}}, "$CLI preview flat.df3 -o p.png", 1,
      {"voxloom-cli: flat.df3: the volume has no cells to show"}, {{"flat.df3", kNoCellsDf3}}},
     {"PreviewIntoAMissingFolder", {{"cloud.df3", kCloudDf3}},
@@ -552,16 +571,66 @@ const CliCase kCases[] = {
 
     // scene names its df3 relative to itself, so that POV-Ray started beside it finds it.
     {"SceneBesideItsDf3", {{"cloud.df3", kCloudDf3}},
-     "$CLI scene cloud.df3 -o c.pov && grep density_file c.pov && rm c.pov", 0, {},
-     {{"cloud.df3", kCloudDf3}}, "        density_file df3 \"cloud.df3\" interpolate 1\n"},
+     "$CLI scene cloud.df3 -o c.pov && grep 'DensityFile =' c.pov && rm c.pov", 0,
+     {FaceWarning("cloud.df3")}, {{"cloud.df3", kCloudDf3}},
+     "#declare DensityFile = \"cloud.df3\";\n"},
     {"SceneInAnotherFolder", {{"data/cloud.df3", kCloudDf3}},
-     "mkdir scenes && $CLI scene data/cloud.df3 -o scenes/c.pov && grep density_file "
+     "mkdir scenes && $CLI scene data/cloud.df3 -o scenes/c.pov && grep 'DensityFile =' "
      "scenes/c.pov && rm scenes/c.pov",
-     0, {}, {{"data/cloud.df3", kCloudDf3}},
-     "        density_file df3 \"../data/cloud.df3\" interpolate 1\n"},
+     0, {FaceWarning("data/cloud.df3")}, {{"data/cloud.df3", kCloudDf3}},
+     "#declare DensityFile = \"../data/cloud.df3\";\n"},
     {"SceneOnStandardOutput", {{"cloud.df3", kCloudDf3}},
-     "$CLI scene cloud.df3 -o - | grep -e 'DataCells =' -e 'Border ='", 0, {},
-     {{"cloud.df3", kCloudDf3}}, "#declare DataCells = <4, 3, 2>;\n#declare Border = 0;\n"},
+     "$CLI scene cloud.df3 -o - | grep -e 'DataCells =' -e 'Border ='", 0,
+     {FaceWarning("cloud.df3")}, {{"cloud.df3", kCloudDf3}},
+     "#declare DataCells = <4, 3, 2>;\n#declare Border = 0;\n"},
+    // The emission makes the brightest line of sight glow at full brightness: the example's
+    // brightest lines hold 255 and 100 along its 2 cells, whose colours' brightest channels
+    // are 1 and 0.716, so 2 / 1.716.
+    {"SceneEmissionFromTheData", {{"cloud.df3", kCloudDf3}},
+     "$CLI scene cloud.df3 -o - 2>/dev/null | grep -e '^#declare Emission' -e 'through the cells'",
+     0, {}, {{"cloud.df3", kCloudDf3}},
+     "// of sight along z (through the cells x = 1, y = 1) glows with the\n"
+     "#declare Emission = 1.17;\n"},
+    {"SceneOfEmptyCellsKeepsEmissionOne", {{"flat.df3", Bytes({0, 2, 0, 1, 0, 1, 0, 0})}},
+     "$CLI scene flat.df3 -o - | grep -e '^#declare Emission'", 0, {},
+     {{"flat.df3", Bytes({0, 2, 0, 1, 0, 1, 0, 0})}}, "#declare Emission = 1;\n"},
+    // A border of zero cells keeps the data off the faces: no warning.
+    {"ScenePaddedDataTouchesNoFace", {{"a.txt", "2,1,1\n7,9\n"}},
+     "$CLI convert a.txt --pad 1 && $CLI scene a.df3 --pad 1 -o a.pov && rm a.pov a.df3", 0, {},
+     {{"a.txt", "2,1,1\n7,9\n"}}},
+    // POV-Ray reads a declared string with C's escapes: a backslash and a double quote are
+    // carried by theirs; a control character cannot be.
+    {"SceneNameWithABackslash", {{"back\\slash.df3", kSmallDf3}},
+     "$CLI scene 'back\\slash.df3' -o - 2>/dev/null | grep 'DensityFile ='", 0, {},
+     {{"back\\slash.df3", kSmallDf3}}, "#declare DensityFile = \"back\\\\slash.df3\";\n"},
+    {"SceneNameWithADoubleQuote", {{"q\"q.df3", kSmallDf3}},
+     "$CLI scene 'q\"q.df3' -o - 2>/dev/null | grep 'DensityFile ='", 0, {},
+     {{"q\"q.df3", kSmallDf3}}, "#declare DensityFile = \"q\\\"q.df3\";\n"},
+    {"SceneNameWithATabIsRefused", {{"a\tb.df3", kSmallDf3}},
+     "$CLI scene $'a\\tb.df3' -o s.pov 2>/dev/null", 1, {}, {{"a\tb.df3", kSmallDf3}}},
+    // A numbered sequence: one scene whose frame_number picks each frame's file.
+    {"SceneOfASequence",
+     {{"frames/f01.df3", kFrameDf3}, {"frames/f02.df3", kFrameDf3}, {"frames/g03.df3", kOld}},
+     "$CLI scene 'frames/f%02d.df3' -o a.pov 2>/dev/null && grep -e '+KFI[0-9]' -e 'DensityFile =' a.pov "
+     "&& rm a.pov",
+     0, {}, {{"frames/f01.df3", kFrameDf3}, {"frames/f02.df3", kFrameDf3}, {"frames/g03.df3", kOld}},
+     "//   povray +Ia.pov +KFI1 +KFF2\n"
+     "#declare DensityFile = concat(\"frames/f\", str(Frame, -2, 0), \".df3\");\n"},
+    {"SceneOfASequenceWithAGap", {{"f1.df3", kFrameDf3}, {"f3.df3", kFrameDf3}},
+     "$CLI scene 'f%d.df3' -o a.pov", 1,
+     {"voxloom-cli: f2.df3: this frame is missing between frames 1 and 3"},
+     {{"f1.df3", kFrameDf3}, {"f3.df3", kFrameDf3}}},
+    {"SceneOfASequenceOfTwoShapes", {{"f1.df3", kFrameDf3}, {"f2.df3", kOtherFrameDf3}},
+     "$CLI scene 'f%d.df3' -o a.pov", 1,
+     {"voxloom-cli: f2.df3: the frame has 1 x 1 x 1 cells, frame 1 2 x 1 x 1: the frames of one "
+      "scene share one box"},
+     {{"f1.df3", kFrameDf3}, {"f2.df3", kOtherFrameDf3}}},
+    {"SceneOfASequenceOfNoFile", {{"g1.df3", kFrameDf3}}, "$CLI scene 'f%d.df3' -o a.pov", 1,
+     {"voxloom-cli: f%d.df3: no file in . is named by this pattern"}, {{"g1.df3", kFrameDf3}}},
+    {"SceneNumberInTheFolder", {}, "$CLI scene 'run%d/f.df3' -o a.pov", 2,
+     Usage("DF3 run%d/f.df3: the frame number belongs in the file's name, not in its folder",
+           "voxloom-cli scene", "DF3"),
+     {}},
     {"SceneOfARefusedDf3", {{"cloud.df3", kLongDf3}}, "$CLI scene cloud.df3 -o c.pov", 1,
      {kLongReason}, {{"cloud.df3", kLongDf3}}},
     {"SceneOverTheFileSizeLimitKeepsTheOneEditedByHand",

@@ -47,13 +47,16 @@ namespace {
 // Renders scene to picture (a PPM) at the test size with no display, POV-Ray started in
 // folder, and gathers what it said and drew.
 RenderOutcome RenderToPpm(const std::filesystem::path& scene, const std::filesystem::path& picture,
-                          const std::filesystem::path& folder) {
+                          const std::filesystem::path& folder,
+                          const std::vector<std::string>& options = {}) {
   std::filesystem::remove(picture);
   RenderOutcome outcome;
-  outcome.povray = RunProcess({VOXLOOM_POVRAY, "+I" + scene.string(), "+O" + picture.string(),
-                               "+FP", "+W" + std::to_string(kRenderWidth),
-                               "+H" + std::to_string(kRenderHeight), "-D", "-V"},
-                              60s, {"HOME=" + folder.string()}, folder);
+  std::vector<std::string> command = {VOXLOOM_POVRAY, "+I" + scene.string(),
+                                      "+O" + picture.string(), "+FP",
+                                      "+W" + std::to_string(kRenderWidth),
+                                      "+H" + std::to_string(kRenderHeight), "-D", "-V"};
+  command.insert(command.end(), options.begin(), options.end());
+  outcome.povray = RunProcess(command, 60s, {"HOME=" + folder.string()}, folder);
   for (const char c : outcome.povray.output) {
     const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
     if (!blank) {
@@ -85,9 +88,11 @@ RenderOutcome RenderDf3(const std::filesystem::path& df3, const std::filesystem:
   return RenderToPpm(scene, workDir / "render.ppm", workDir);
 }
 
-RenderOutcome RenderScene(const std::filesystem::path& scene) {
+RenderOutcome RenderScene(const std::filesystem::path& scene,
+                          const std::vector<std::string>& options) {
   const std::filesystem::path folder = std::filesystem::absolute(scene).parent_path();
-  return RenderToPpm(scene.filename(), folder / (scene.stem().string() + ".ppm"), folder);
+  return RenderToPpm(scene.filename(), folder / (scene.stem().string() + ".ppm"), folder,
+                     options);
 }
 
 }  // namespace voxloom::test

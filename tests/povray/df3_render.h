@@ -39,8 +39,10 @@ bool PovrayInstalled();
 RenderOutcome RenderDf3(const std::filesystem::path& df3, const std::filesystem::path& workDir);
 
 // Renders a scene as written, the way its user would: POV-Ray started in the scene's folder
-// with +I and the scene's name, at the size above, with no display. The picture goes beside
-// the scene, named after it.
-RenderOutcome RenderScene(const std::filesystem::path& scene);
+// with +I and the scene's name, at the size above, with no display, and the given options.
+// The picture goes beside the scene, named after it; for an animation (+KFI, +KFF) POV-Ray
+// puts the frame number before its extension, one picture per frame, and image stays empty.
+RenderOutcome RenderScene(const std::filesystem::path& scene,
+                          const std::vector<std::string>& options = {});
 
 }  // namespace voxloom::test
