@@ -133,6 +133,90 @@ TEST(ReadDf3, APipeIsMeasuredAsItIsRead) {
   EXPECT_EQ(result.reason, "6 + 8 cells need 14, 22 or 38 bytes; the file has 100006");
 }
 
+// The check sees the header's sizes before any cell is read: its refusal is the file's failure,
+// even for a pipe whose length would have been wrong too.
+TEST(ReadDf3, ASizeCheckRefusesTheFileFromItsHeader) {
+  const test::TemporaryFolder folder;
+  const auto fifo = folder.Path() / "stream.df3";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream out(fifo, std::ios::binary);
+    const Bytes header{0xff, 0xff, 0xff, 0xff, 0, 1};
+    out.write(reinterpret_cast<const char*>(header.data()), 6);
+  });
+  std::array<std::uint16_t, 3> seen{};
+  const Df3ReadResult result = ReadDf3(fifo, [&](const std::array<std::uint16_t, 3>& sizes) {
+    seen = sizes;
+    return std::string("too many cells");
+  });
+  writer.join();
+  EXPECT_EQ(seen, (std::array<std::uint16_t, 3>{65535, 65535, 1}));
+  EXPECT_EQ(result.failure, Df3Failure::kRefusedSizes);
+  EXPECT_EQ(result.reason, "too many cells");
+  const auto sound = folder.Write("sound.df3", std::string({0, 1, 0, 1, 0, 1, 7}));
+  EXPECT_TRUE(ReadDf3(sound, [](const auto&) { return std::string(); }).ok);
+}
+
+// One visit per band of rows and layer, as ReadDf3InBands hands them.
+struct Visit {
+  std::int32_t y0, z, rows;
+  std::vector<std::uint32_t> values;
+  bool operator==(const Visit&) const = default;
+};
+
+std::vector<Visit> VisitsOf(const std::filesystem::path& path, std::size_t bandCells,
+                            Df3ReadResult& result) {
+  std::vector<Visit> visits;
+  result = ReadDf3InBands(path, bandCells, [&](const DensityBand& band) {
+    Visit visit{band.y0, band.z, band.rows.ySize, {}};
+    for (std::size_t i = 0; i < band.rows.CellCount(); ++i) visit.values.push_back(band.rows.Value(i));
+    EXPECT_EQ(band.volumeSizes, (std::array<std::int32_t, 3>{3, 5, 2}));
+    visits.push_back(std::move(visit));
+  });
+  return visits;
+}
+
+// Bands of whole rows, each in every layer before the next band, every cell once, at most the
+// band's cells held: the same from a file and from a pipe.
+TEST(ReadDf3InBands, HandsOverEveryCellOnceInBandsOfRows) {
+  const test::TemporaryFolder folder;
+  std::string file({0, 3, 0, 5, 0, 2});
+  for (int i = 0; i < 30; ++i) file += std::string({0, static_cast<char>(i)});
+  const auto path = folder.Write("v.df3", file);
+  Df3ReadResult result;
+  // 7 cells hold two rows of 3.
+  const std::vector<Visit> visits = VisitsOf(path, 7, result);
+  ASSERT_TRUE(result.ok) << result.reason;
+  EXPECT_EQ(result.volume.bytesPerCell, 2);
+  EXPECT_TRUE(result.volume.cells.empty());
+  const std::vector<Visit> expected = {
+      {0, 0, 2, {0, 1, 2, 3, 4, 5}},       {0, 1, 2, {15, 16, 17, 18, 19, 20}},
+      {2, 0, 2, {6, 7, 8, 9, 10, 11}},     {2, 1, 2, {21, 22, 23, 24, 25, 26}},
+      {4, 0, 1, {12, 13, 14}},             {4, 1, 1, {27, 28, 29}}};
+  EXPECT_EQ(visits, expected);
+
+  const auto fifo = folder.Path() / "stream.df3";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << file; });
+  Df3ReadResult piped;
+  const std::vector<Visit> pipedVisits = VisitsOf(fifo, 7, piped);
+  writer.join();
+  ASSERT_TRUE(piped.ok) << piped.reason;
+  EXPECT_EQ(pipedVisits, expected);
+
+  // A band larger than a layer holds the whole layer; a band smaller than a row, one row.
+  EXPECT_EQ(VisitsOf(path, 1000, result).size(), 2u);
+  EXPECT_EQ(VisitsOf(path, 1, result).size(), 10u);
+}
+
+TEST(ReadDf3InBands, FailsAsReadDf3Does) {
+  const test::TemporaryFolder folder;
+  const auto path = folder.Write("long.df3", std::string({0, 1, 0, 1, 0, 1, 7, 7, 7}));
+  const Df3ReadResult result = ReadDf3InBands(path, 16, [](const DensityBand&) { FAIL(); });
+  EXPECT_EQ(result.failure, Df3Failure::kBadLength);
+  EXPECT_EQ(result.reason, ReadDf3(path).reason);
+}
+
 TEST(InferDf3BytesPerCell, TriesFourThenTwoThenOneBytes) {
   EXPECT_EQ(InferDf3BytesPerCell({4, 3, 2}, 24), 1);
   EXPECT_EQ(InferDf3BytesPerCell({4, 3, 2}, 48), 2);
