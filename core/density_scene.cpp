@@ -75,6 +75,24 @@ std::string Vector(const std::array<std::int32_t, 3>& v) {
 
 SceneResult Refused(std::string reason) { return {false, std::move(reason), {}}; }
 
+// Text as comment lines of at most 92 characters, broken between words.
+std::string Comment(const std::string& text) {
+  constexpr std::size_t kWidth = 92;
+  std::string lines, line = "//";
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string word = text.substr(at, end - at);
+    if (line.size() > 2 && line.size() + 1 + word.size() > kWidth) {
+      lines += line + "\n";
+      line = "//";
+    }
+    line += " " + word;
+    at = end + 1;
+  }
+  return lines + line + "\n";
+}
+
 template <int kBytes>
 std::uint32_t CellValue(const std::uint8_t* cell) {
   std::uint32_t value = 0;
@@ -144,11 +162,10 @@ SceneResult MakeScene(const SceneSettings& settings) {
   if (frames) {
     const std::string first = std::to_string(frames->first);
     const std::string last = std::to_string(frames->last);
-    text += "// A POV-Ray 3.7 scene for the density files \"" + settings.densityFile +
-            "\", frames " + first + " to " + last + ": " + cells +
-            ".\n"
-            "// Render its frames from the folder it is in, where POV-Ray looks for the density\n"
-            "// files:\n"
+    text += Comment("A POV-Ray 3.7 scene for the density files \"" + settings.densityFile +
+                    "\", frames " + first + " to " + last + ": " + cells +
+                    ". Render its frames from the folder it is in, where POV-Ray looks for the "
+                    "density files:") +
             "//   povray +I" + renderName + " +KFI" + first + " +KFF" + last + "\n";
     densityFile =
         "// POV-Ray's frame_number picks each frame's file; a picture rendered without +KFI and\n"
@@ -178,19 +195,17 @@ SceneResult MakeScene(const SceneSettings& settings) {
   std::string emission;
   if (light.brightest > 0) {
     const double value = data[2] / light.brightest;
-    emission = "// The emission strength, chosen from the data: at this value the brightest line\n"
-               "// of sight along z (through the cells x = " + std::to_string(light.x) +
-               ", y = " + std::to_string(light.y) +
-               (frames ? " of frame " + std::to_string(light.frame) : std::string()) +
-               ") glows with the\n"
-               "// colour map's full brightness: it is the data's depth in cells, " +
-               std::to_string(data[2]) +
-               ", over the\n"
-               "// sum along that line of the colour map's brightest channel, " +
-               Significant(light.brightest) +
-               ". At 1, a line of full-density cells through\n"
-               "// the data's depth glows with the colour map's full colour. Raise it for a\n"
-               "// brighter volume, lower it to see into the brightest parts.\n"
+    emission = Comment("The emission strength, chosen from the data: at this value the brightest "
+                       "line of sight along z (through the cells x = " + std::to_string(light.x) +
+                       ", y = " + std::to_string(light.y) +
+                       (frames ? " of frame " + std::to_string(light.frame) : std::string()) +
+                       ") glows with the colour map's full brightness. It is the data's depth "
+                       "in cells, " + std::to_string(data[2]) +
+                       ", over the sum along that line of the colour map's brightest channel, " +
+                       Significant(light.brightest) +
+                       ". At 1, a line of full-density cells through the data's depth glows "
+                       "with the colour map's full colour. Raise it for a brighter volume, "
+                       "lower it to see into the brightest parts.") +
                "#declare Emission = " + Significant(value) + ";\n";
   } else {
     emission = "// The emission strength: the data holds no density, so nothing glows. At 1, a\n"

@@ -587,9 +587,10 @@ const CliCase kCases[] = {
     // brightest lines hold 255 and 100 along its 2 cells, whose colours' brightest channels
     // are 1 and 0.716, so 2 / 1.716.
     {"SceneEmissionFromTheData", {{"cloud.df3", kCloudDf3}},
-     "$CLI scene cloud.df3 -o - 2>/dev/null | grep -e '^#declare Emission' -e 'through the cells'",
+     "$CLI scene cloud.df3 -o - 2>/dev/null | grep -o -e '^#declare Emission.*' "
+     "-e 'through the cells x = [0-9]*, y = [0-9]*'",
      0, {}, {{"cloud.df3", kCloudDf3}},
-     "// of sight along z (through the cells x = 1, y = 1) glows with the\n"
+     "through the cells x = 1, y = 1\n"
      "#declare Emission = 1.17;\n"},
     {"SceneOfEmptyCellsKeepsEmissionOne", {{"flat.df3", Bytes({0, 2, 0, 1, 0, 1, 0, 0})}},
      "$CLI scene flat.df3 -o - | grep -e '^#declare Emission'", 0, {},
