@@ -171,7 +171,8 @@ struct SceneOutcome {
   std::string warnings;
 };
 
-SceneOutcome WriteScene(const SceneOptions& options, const std::optional<SequencePattern>& pattern) {
+SceneOutcome WriteScene(const SceneOptions& options,
+                        const std::optional<SequencePattern>& pattern) {
   SceneInput input = pattern ? Frames(options, fs::path(options.input).parent_path(), *pattern)
                              : OneFile(options);
   if (!input.error.empty()) return {input.error, {}};

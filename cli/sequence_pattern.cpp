@@ -78,7 +78,8 @@ std::optional<std::size_t> SequencePattern::NumberOf(std::string_view name) cons
       !name.ends_with(after_)) {
     return std::nullopt;
   }
-  std::string_view middle = name.substr(before_.size(), name.size() - before_.size() - after_.size());
+  std::string_view middle =
+      name.substr(before_.size(), name.size() - before_.size() - after_.size());
   middle.remove_prefix(std::min(middle.find_first_not_of(pad_), middle.size()));
   if (middle.empty() && pad_ == '0') middle = "0";
   std::size_t number = 0;

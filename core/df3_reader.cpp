@@ -82,7 +82,9 @@ struct OpenedDf3 {
   std::optional<std::uint64_t> length;
 };
 
-std::string ReadError() { return std::string("the file could not be read: ") + std::strerror(errno); }
+std::string ReadError() {
+  return std::string("the file could not be read: ") + std::strerror(errno);
+}
 
 OpenedDf3 OpenDf3(const std::filesystem::path& path, Df3ReadResult& result) {
   OpenedDf3 opened{std::unique_ptr<std::FILE, CloseFile>(std::fopen(path.c_str(), "rb")), {}};

@@ -169,7 +169,9 @@ std::vector<Visit> VisitsOf(const std::filesystem::path& path, std::size_t bandC
   std::vector<Visit> visits;
   result = ReadDf3InBands(path, bandCells, [&](const DensityBand& band) {
     Visit visit{band.y0, band.z, band.rows.ySize, {}};
-    for (std::size_t i = 0; i < band.rows.CellCount(); ++i) visit.values.push_back(band.rows.Value(i));
+    for (std::size_t i = 0; i < band.rows.CellCount(); ++i) {
+      visit.values.push_back(band.rows.Value(i));
+    }
     EXPECT_EQ(band.volumeSizes, (std::array<std::int32_t, 3>{3, 5, 2}));
     visits.push_back(std::move(visit));
   });

@@ -612,9 +612,10 @@ const CliCase kCases[] = {
     // A numbered sequence: one scene whose frame_number picks each frame's file.
     {"SceneOfASequence",
      {{"frames/f01.df3", kFrameDf3}, {"frames/f02.df3", kFrameDf3}, {"frames/g03.df3", kOld}},
-     "$CLI scene 'frames/f%02d.df3' -o a.pov 2>/dev/null && grep -e '+KFI[0-9]' -e 'DensityFile =' a.pov "
-     "&& rm a.pov",
-     0, {}, {{"frames/f01.df3", kFrameDf3}, {"frames/f02.df3", kFrameDf3}, {"frames/g03.df3", kOld}},
+     "$CLI scene 'frames/f%02d.df3' -o a.pov 2>/dev/null && "
+     "grep -e '+KFI[0-9]' -e 'DensityFile =' a.pov && rm a.pov",
+     0, {},
+     {{"frames/f01.df3", kFrameDf3}, {"frames/f02.df3", kFrameDf3}, {"frames/g03.df3", kOld}},
      "//   povray +Ia.pov +KFI1 +KFF2\n"
      "#declare DensityFile = concat(\"frames/f\", str(Frame, -2, 0), \".df3\");\n"},
     {"SceneOfASequenceWithAGap", {{"f1.df3", kFrameDf3}, {"f3.df3", kFrameDf3}},
