@@ -51,10 +51,13 @@ struct SurveyedDf3 {
   std::string error;
 };
 
-SurveyedDf3 Survey(const std::string& df3) {
+SurveyedDf3 Survey(const std::string& df3, const Df3SizeCheck& checkSizes) {
   SceneSurvey survey;
   SurveyedDf3 surveyed{
-      ReadDf3InBands(df3, kBandCells, [&](const DensityBand& band) { survey.Add(band); }), {}, {}};
+      ReadDf3InBands(
+          df3, kBandCells, [&](const DensityBand& band) { survey.Add(band); }, checkSizes),
+      {},
+      {}};
   if (!surveyed.read.ok) surveyed.error = FileMessage(df3, surveyed.read.reason);
   surveyed.light = survey.Finish();
   return surveyed;
@@ -73,26 +76,33 @@ std::string SizesText(const std::array<std::uint16_t, 3>& sizes) {
          std::to_string(sizes[2]);
 }
 
-SceneInput OneFile(const SceneOptions& options) {
+// The check that refuses a df3 file from its header when no scene could show it, before its
+// cells are surveyed.
+Df3SizeCheck SceneCheck(SceneSettings& settings) {
+  return [&settings](const std::array<std::uint16_t, 3>& sizes) {
+    settings.sizes = {sizes[0], sizes[1], sizes[2]};
+    return SceneProblem(settings);
+  };
+}
+
+SceneInput OneFile(const SceneOptions& options, SceneSettings settings) {
   SceneInput input;
-  const SurveyedDf3 surveyed = Survey(options.input);
+  settings.densityFile = NameFromScene(options.input, options.output);
+  const SurveyedDf3 surveyed = Survey(options.input, SceneCheck(settings));
   if (!surveyed.error.empty()) {
     input.error = surveyed.error;
     return input;
   }
-  SceneSettings& settings = input.settings;
-  settings.densityFile = NameFromScene(options.input, options.output);
-  const auto& sizes = surveyed.read.volume.sizes;
-  settings.sizes = {sizes[0], sizes[1], sizes[2]};
   settings.bits = 8 * surveyed.read.volume.bytesPerCell;
   settings.light = surveyed.light;
+  input.settings = settings;
   if (surveyed.light.touchesFace) input.touching = options.input;
   return input;
 }
 
 // The frames of a sequence: every file of the pattern's folder that the pattern names, which
 // must run without a gap and share their sizes, since one box holds them all.
-SceneInput Frames(const SceneOptions& options, const fs::path& folder,
+SceneInput Frames(const SceneOptions& options, SceneSettings settings, const fs::path& folder,
                   const SequencePattern& pattern) {
   SceneInput input;
   std::map<std::size_t, std::string> frames;
@@ -130,31 +140,6 @@ SceneInput Frames(const SceneOptions& options, const fs::path& folder,
     return input;
   }
 
-  SceneSettings& settings = input.settings;
-  std::optional<std::array<std::uint16_t, 3>> shared;
-  int bits = 0;
-  for (const auto& [number, path] : frames) {
-    SurveyedDf3 surveyed = Survey(path);
-    if (!surveyed.error.empty()) {
-      input.error = surveyed.error;
-      return input;
-    }
-    const auto& sizes = surveyed.read.volume.sizes;
-    if (shared && *shared != sizes) {
-      input.error = FileMessage(path, "the frame has " + SizesText(sizes) + " cells, frame " +
-                                          std::to_string(first) + " " + SizesText(*shared) +
-                                          ": the frames of one scene share one box");
-      return input;
-    }
-    shared = sizes;
-    const int frameBits = 8 * surveyed.read.volume.bytesPerCell;
-    bits = number == first || bits == frameBits ? frameBits : 0;
-    surveyed.light.frame = static_cast<std::int64_t>(number);
-    if (surveyed.light.touchesFace && input.touching.empty()) input.touching = path;
-    settings.light.Merge(surveyed.light);
-  }
-  settings.sizes = {(*shared)[0], (*shared)[1], (*shared)[2]};
-  settings.bits = bits;
   // The folder as the scene names it; the pattern's own text around the number follows.
   std::string prefix = NameFromScene(listed.string(), options.output);
   prefix = prefix == "." ? "" : prefix + "/";
@@ -162,6 +147,30 @@ SceneInput Frames(const SceneOptions& options, const fs::path& folder,
   settings.frames = SceneFrames{prefix + pattern.Before(), pattern.After(),
                                 static_cast<int>(pattern.Width()), pattern.ZeroPadded(),
                                 static_cast<std::int64_t>(first), static_cast<std::int64_t>(last)};
+  std::optional<std::array<std::uint16_t, 3>> shared;
+  int bits = 0;
+  for (const auto& [number, path] : frames) {
+    const Df3SizeCheck sceneCheck = SceneCheck(settings);
+    SurveyedDf3 surveyed = Survey(path, [&](const std::array<std::uint16_t, 3>& sizes) {
+      if (shared && *shared != sizes) {
+        return "the frame has " + SizesText(sizes) + " cells, frame " + std::to_string(first) +
+               " " + SizesText(*shared) + ": the frames of one scene share one box";
+      }
+      shared = sizes;
+      return sceneCheck(sizes);
+    });
+    if (!surveyed.error.empty()) {
+      input.error = surveyed.error;
+      return input;
+    }
+    const int frameBits = 8 * surveyed.read.volume.bytesPerCell;
+    bits = number == first || bits == frameBits ? frameBits : 0;
+    surveyed.light.frame = static_cast<std::int64_t>(number);
+    if (surveyed.light.touchesFace && input.touching.empty()) input.touching = path;
+    settings.light.Merge(surveyed.light);
+  }
+  settings.bits = bits;
+  input.settings = settings;
   return input;
 }
 
@@ -173,15 +182,16 @@ struct SceneOutcome {
 
 SceneOutcome WriteScene(const SceneOptions& options,
                         const std::optional<SequencePattern>& pattern) {
-  SceneInput input = pattern ? Frames(options, fs::path(options.input).parent_path(), *pattern)
-                             : OneFile(options);
-  if (!input.error.empty()) return {input.error, {}};
-  SceneSettings& settings = input.settings;
+  SceneSettings settings;
   if (options.output != kStandardStream) {
     settings.sceneFile = fs::path(options.output).filename().string();
   }
   settings.border = options.pad;
-  const SceneResult scene = MakeScene(settings);
+  const SceneInput input =
+      pattern ? Frames(options, settings, fs::path(options.input).parent_path(), *pattern)
+              : OneFile(options, settings);
+  if (!input.error.empty()) return {input.error, {}};
+  const SceneResult scene = MakeScene(input.settings);
   if (!scene.ok) return {FileMessage(options.input, scene.reason), {}};
   const std::string failure =
       SaveOutputFile(options.output, {scene.text.size(), [&](std::FILE* stream) {

@@ -126,28 +126,35 @@ bool AddRow(const std::uint8_t* cells, std::int32_t count, double* sums,
 
 }  // namespace
 
-SceneResult MakeScene(const SceneSettings& settings) {
+std::string SceneProblem(const SceneSettings& settings) {
   const auto& sizes = settings.sizes;
-  if (sizes[0] <= 0 || sizes[1] <= 0 || sizes[2] <= 0) {
-    return Refused("the volume has no cells to show");
-  }
+  if (sizes[0] <= 0 || sizes[1] <= 0 || sizes[2] <= 0) return "the volume has no cells to show";
   const std::int32_t border = settings.border;
-  std::array<std::int32_t, 3> data{};
   for (int i = 0; i < 3; ++i) {
-    data[i] = sizes[i] - 2 * border;
-    if (border < 0 || data[i] <= 0) {
-      return Refused("a border of " + std::to_string(border) +
-                     (border == 1 ? " cell" : " cells") + " leaves no data inside " +
-                     std::to_string(sizes[0]) + " x " + std::to_string(sizes[1]) + " x " +
-                     std::to_string(sizes[2]) + " cells");
+    if (border < 0 || sizes[i] - 2 * border <= 0) {
+      return "a border of " + std::to_string(border) + (border == 1 ? " cell" : " cells") +
+             " leaves no data inside " + std::to_string(sizes[0]) + " x " +
+             std::to_string(sizes[1]) + " x " + std::to_string(sizes[2]) + " cells";
     }
   }
   const std::optional<SceneFrames>& frames = settings.frames;
   if (!NameablePath(settings.densityFile) ||
       (frames && !NameablePath(frames->before + frames->after + "0"))) {
-    return Refused("POV-Ray cannot name the file \"" + settings.densityFile +
-                   "\": a scene's file names must be plain ASCII without control characters");
+    return "POV-Ray cannot name the file \"" + settings.densityFile +
+           "\": a scene's file names must be plain ASCII without control characters";
   }
+  return {};
+}
+
+SceneResult MakeScene(const SceneSettings& settings) {
+  if (std::string problem = SceneProblem(settings); !problem.empty()) {
+    return Refused(std::move(problem));
+  }
+  const auto& sizes = settings.sizes;
+  const std::int32_t border = settings.border;
+  const std::array<std::int32_t, 3> data = {sizes[0] - 2 * border, sizes[1] - 2 * border,
+                                            sizes[2] - 2 * border};
+  const std::optional<SceneFrames>& frames = settings.frames;
 
   // A name a shell or POV-Ray's options could misread is left out of the hint.
   const bool plainSceneName = NameablePath(settings.sceneFile) &&

@@ -103,4 +103,9 @@ struct SceneResult {
 // control character, a non-ASCII byte).
 SceneResult MakeScene(const SceneSettings& settings);
 
+// Why MakeScene refuses these settings, judged from the sizes, border and names alone, so that
+// a file can be refused from its header before its cells are surveyed; empty when it makes a
+// scene of them.
+std::string SceneProblem(const SceneSettings& settings);
+
 }  // namespace voxloom

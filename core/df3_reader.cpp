@@ -201,24 +201,31 @@ bool VisitBands(const Df3Volume& volume, std::FILE* file, std::size_t bandCells,
   return true;
 }
 
+// Opens the file and reads its header, then lets the caller's check judge its sizes.
+OpenedDf3 OpenChecked(const std::filesystem::path& path, const Df3SizeCheck& checkSizes,
+                      Df3ReadResult& result) {
+  OpenedDf3 opened = OpenDf3(path, result);
+  if (result.ok && checkSizes) {
+    if (std::string reason = checkSizes(result.volume.sizes); !reason.empty()) {
+      result = Failed(std::move(result), Df3Failure::kRefusedSizes, std::move(reason));
+    }
+  }
+  return opened;
+}
+
 }  // namespace
 
 Df3ReadResult ReadDf3(const std::filesystem::path& path, const Df3SizeCheck& checkSizes) {
   Df3ReadResult result;
-  const OpenedDf3 opened = OpenDf3(path, result);
+  const OpenedDf3 opened = OpenChecked(path, checkSizes, result);
   if (!result.ok) return result;
-  if (checkSizes) {
-    if (std::string reason = checkSizes(result.volume.sizes); !reason.empty()) {
-      return Failed(std::move(result), Df3Failure::kRefusedSizes, std::move(reason));
-    }
-  }
   return ReadBody(opened, std::move(result));
 }
 
 Df3ReadResult ReadDf3InBands(const std::filesystem::path& path, std::size_t bandCells,
-                             const Df3BandVisit& visit) {
+                             const Df3BandVisit& visit, const Df3SizeCheck& checkSizes) {
   Df3ReadResult result;
-  const OpenedDf3 opened = OpenDf3(path, result);
+  const OpenedDf3 opened = OpenChecked(path, checkSizes, result);
   if (!result.ok) return result;
   std::vector<std::uint8_t> buffer;
   try {

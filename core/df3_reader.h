@@ -73,9 +73,9 @@ using Df3BandVisit = std::function<void(const DensityBand& band)>;
 // at most bandCells cells (one row at least), each band in every layer from z = 0 up before
 // the next band, so that every cell is visited once and no more than a band is held: a whole
 // layer per call, read in file order, when a layer fits. A file that is not a regular file
-// (a pipe) can be read only once and is held whole. The result holds the sizes and depth but
-// no cells.
+// (a pipe) can be read only once and is held whole. `checkSizes` judges the sizes before any
+// cell is read, as for ReadDf3. The result holds the sizes and depth but no cells.
 Df3ReadResult ReadDf3InBands(const std::filesystem::path& path, std::size_t bandCells,
-                             const Df3BandVisit& visit);
+                             const Df3BandVisit& visit, const Df3SizeCheck& checkSizes = {});
 
 }  // namespace voxloom

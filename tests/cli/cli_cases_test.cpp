@@ -644,6 +644,13 @@ const CliCase kCases[] = {
      "$CLI scene cloud.df3 --pad 1 -o c.pov", 1,
      {"voxloom-cli: cloud.df3: a border of 1 cell leaves no data inside 4 x 3 x 2 cells"},
      {{"cloud.df3", kCloudDf3}}},
+    // The sizes are judged from the header, before any cell is read: a pipe that sends only
+    // the header is refused for its border, not for its length.
+    {"ScenePadJudgedFromTheHeader", {},
+     "mkfifo big.df3 && { printf '\\377\\377\\377\\377\\0\\1' > big.df3 & } && "
+     "$CLI scene big.df3 --pad 1 -o s.pov; status=$?; wait; rm big.df3; exit $status",
+     1, {"voxloom-cli: big.df3: a border of 1 cell leaves no data inside 65535 x 65535 x 1 cells"},
+     {}},
     {"SceneNeedsADf3", {}, "$CLI scene -o c.pov", 2,
      Usage("DF3 is required", "voxloom-cli scene", "DF3"), {}},
 
