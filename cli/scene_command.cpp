@@ -235,9 +235,9 @@ Subcommand AddSceneCommand(CLI::App& program) {
   auto options = std::make_shared<SceneOptions>();
   CLI::App* command = program.add_subcommand(
       "scene",
-      "Write a POV-Ray scene that renders a df3 file as emitting media in a box of its shape, "
-      "with an emission chosen so that its brightest line of sight glows at full brightness; "
-      "render it from the scene's folder with povray +ISCENE");
+      "Write a POV-Ray scene that renders a df3 file, or a numbered sequence of them, as "
+      "emitting media in a box of its shape, the emission chosen from the data; render it from "
+      "the scene's folder with povray +ISCENE");
   command
       ->add_option("DF3", options->input,
                    "The df3 file the scene shows, or a numbered sequence such as "
