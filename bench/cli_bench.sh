@@ -4,7 +4,9 @@
 #   a shell loop over the benchmarks' naive converter: seconds, files per second, the ratio;
 # - the single 512 x 512 x 256 file through `voxloom-cli convert`, against a bare process that
 #   only loads and saves (voxloom_convert_once) and against the same conversion in-process in
-#   the reader benchmark, with the cost of starting voxloom-cli beside them.
+#   the reader benchmark, with the cost of starting voxloom-cli beside them;
+# - `voxloom-cli scene` of a 268 MB df3 of 512 x 512 x 1024 cells, which it reads once in bands
+#   of rows: its time and, where GNU time is installed, its peak memory.
 # Each time is the best of a few runs, with the text in the page cache.
 # Usage: bench/cli_bench.sh [BUILD_DIR]   (default build/default)
 set -euo pipefail
@@ -70,6 +72,16 @@ in_process=$("$reader_bench" --benchmark_filter='^LoadAndSave/512/512/256/[01]/0
 in1_ms=$(echo "$in_process" | sed -n 1p)
 in_ms=$(echo "$in_process" | sed -n 2p)
 
+# The scene's df3: random cells, so that no run of empty cells is passed over.
+scene_df3=$work/scene.df3
+{ printf '\002\000\002\000\004\000'; head -c 268435456 /dev/urandom; } > "$scene_df3"
+scene_s=$(best_of 3 "$cli" scene "$scene_df3" -o "$work/scene.pov" 2> /dev/null)
+scene_kib=""
+if [[ -x /usr/bin/time ]]; then
+  scene_kib=$(/usr/bin/time -f %M "$cli" scene "$scene_df3" -o "$work/scene.pov" 2>&1 >/dev/null |
+    tail -1)
+fi
+
 awk -v n=200 -v mb="$batch_mb" -v naive="$naive_s" -v one="$cli1_s" -v all="$cli_s" \
     -v cpus="$cpus" 'BEGIN {
   printf "\nBatch: 200 files of 96 x 96 x 96 (%d MB of text)\n", mb
@@ -86,4 +98,9 @@ awk -v start="$start_s" -v one="$big1_s" -v all="$big_s" -v once="$once_s" -v in
   printf "| 1 | %.0f ms | | %.0f ms |\n", one * 1000, in1
   printf "| %d | %.0f ms | %.0f ms | %.0f ms |\n", cpus, all * 1000, once * 1000, inall
   printf "\nStarting voxloom-cli (--version): %.1f ms\n", start * 10
+}'
+awk -v s="$scene_s" -v kib="$scene_kib" 'BEGIN {
+  printf "\nScene of a 268 MB df3 (512 x 512 x 1024): %.0f ms", s * 1000
+  if (kib != "") printf ", peak memory %.1f MiB", kib / 1024
+  printf "\n"
 }'
