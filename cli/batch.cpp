@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <thread>
 
 #include "core/parallel_read_settings.h"
@@ -20,14 +21,26 @@ BatchPlan PlanBatch(const std::vector<std::optional<std::uint64_t>>& sizes) {
 
 void RunBatch(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& work) {
   std::atomic<std::size_t> next{0};
+  std::mutex failureMutex;
+  std::exception_ptr failure;
   const auto takeAll = [&] {
-    for (std::size_t index = next++; index < count; index = next++) work(index);
+    try {
+      for (std::size_t index = next++; index < count; index = next++) work(index);
+    } catch (...) {
+      // An exception leaving a helper thread would end the program; it goes to the caller.
+      next = count;
+      const std::lock_guard lock(failureMutex);
+      if (!failure) failure = std::current_exception();
+    }
   };
-  std::vector<std::jthread> helpers;
-  const std::size_t helperCount = std::min<std::size_t>(workers, count) - (count > 0 ? 1 : 0);
-  helpers.reserve(helperCount);
-  for (std::size_t i = 0; i < helperCount; ++i) helpers.emplace_back(takeAll);
-  takeAll();
+  {
+    std::vector<std::jthread> helpers;
+    const std::size_t helperCount = std::min<std::size_t>(workers, count) - (count > 0 ? 1 : 0);
+    helpers.reserve(helperCount);
+    for (std::size_t i = 0; i < helperCount; ++i) helpers.emplace_back(takeAll);
+    takeAll();
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 OrderedReports::OrderedReports(Console& console, std::size_t count)

@@ -25,7 +25,9 @@ struct BatchPlan {
 BatchPlan PlanBatch(const std::vector<std::optional<std::uint64_t>>& sizes);
 
 // Calls work(index) for every index below count, on `workers` threads (the calling one among
-// them), each taking the next index not yet taken. Returns when all are done.
+// them), each taking the next index not yet taken. Returns when all are done; when a call
+// throws, no index is taken after it, and the first exception is thrown again on the calling
+// thread once every thread has stopped.
 void RunBatch(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& work);
 
 // What one input has to say, held back until every input before it has had its say, so that a

@@ -9,6 +9,7 @@
 #include "cli/input_run.h"
 #include "cli/read_input.h"
 #include "cli/run_options.h"
+#include "cli/shown_name.h"
 #include "cli/usage.h"
 #include "core/voxel_volume.h"
 
@@ -19,7 +20,7 @@ std::string Summary(const std::string& input, const VoxelVolume& volume) {
   const auto cells = static_cast<std::uint64_t>(volume.XDim()) *
                      static_cast<std::uint64_t>(volume.YDim()) *
                      static_cast<std::uint64_t>(volume.ZDim());
-  return input + ": " + std::to_string(volume.XDim()) + " x " + std::to_string(volume.YDim()) +
+  return ShownName(input) + ": " + std::to_string(volume.XDim()) + " x " + std::to_string(volume.YDim()) +
          " x " + std::to_string(volume.ZDim()) + ", " + std::to_string(cells) + " values\n";
 }
 

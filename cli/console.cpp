@@ -1,5 +1,6 @@
 #include "cli/console.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace voxloom::cli {
@@ -8,9 +9,14 @@ namespace {
 // Back to the start of the line and clear it, so that a shorter text leaves nothing behind.
 constexpr std::string_view kClearLine = "\r\033[K";
 
-void Put(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
+// Writes text and flushes it; the system's error number when that failed, else 0.
+int Put(std::FILE* stream, std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
+      std::fflush(stream) == 0) {
+    return 0;
+  }
+  return errno != 0 ? errno : EIO;
 }
 
 }  // namespace
@@ -23,6 +29,10 @@ void Console::WriteError(std::string_view lines) {
   std::string text(kClearLine);
   text.append(lines).append(status_);
   Put(stderr, text);
+}
+
+void Console::WriteOutput(std::string_view lines) {
+  if (standardOutputError_ == 0) standardOutputError_ = Put(stdout, lines);
 }
 
 void Console::Error(std::string_view lines) {
@@ -39,12 +49,17 @@ void Console::Note(std::string_view lines) {
 void Console::Summary(std::string_view lines) {
   if (quiet_) return;
   const std::lock_guard lock(mutex_);
-  Put(stdout, lines);
+  WriteOutput(lines);
 }
 
 void Console::Output(std::string_view lines) {
   const std::lock_guard lock(mutex_);
-  Put(stdout, lines);
+  WriteOutput(lines);
+}
+
+int Console::StandardOutputError() {
+  const std::lock_guard lock(mutex_);
+  return standardOutputError_;
 }
 
 void Console::ShowStatus(std::string_view text) {

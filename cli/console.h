@@ -19,10 +19,13 @@ class Console {
   void Error(std::string_view lines);
   // Lines on standard error, dropped when quiet.
   void Note(std::string_view lines);
-  // Lines on standard output, dropped when quiet.
+  // Lines on standard output, dropped when quiet. Once a write to standard output has failed,
+  // neither this nor Output tries it again.
   void Summary(std::string_view lines);
   // Lines on standard output, always written.
   void Output(std::string_view lines);
+  // The system's error number of the write to standard output that failed, 0 while none has.
+  int StandardOutputError();
 
   // Shows text, one line with no line end, as the status line, replacing the one shown.
   void ShowStatus(std::string_view text);
@@ -31,10 +34,12 @@ class Console {
 
  private:
   void WriteError(std::string_view lines);
+  void WriteOutput(std::string_view lines);
 
   const bool quiet_;
   std::mutex mutex_;
   std::string status_;
+  int standardOutputError_ = 0;
 };
 
 }  // namespace voxloom::cli

@@ -1,6 +1,9 @@
 #include "cli/diagnostics.h"
 
+#include <cstring>
+
 #include "cli/console.h"
+#include "cli/shown_name.h"
 
 namespace voxloom::cli {
 
@@ -12,14 +15,14 @@ std::string ProgramMessage(std::string_view message) {
 
 std::string FileMessage(std::string_view file, std::string_view message) {
   std::string line(kProgramName);
-  line.append(": ").append(file).append(": ").append(message).push_back('\n');
+  line.append(": ").append(ShownName(file)).append(": ").append(message).push_back('\n');
   return line;
 }
 
 std::string PlaceMessage(std::string_view file, std::size_t line, std::size_t column,
                          std::string_view message) {
   std::string text(kProgramName);
-  text.append(": ").append(file).append(":").append(std::to_string(line)).append(":");
+  text.append(": ").append(ShownName(file)).append(":").append(std::to_string(line)).append(":");
   text.append(std::to_string(column)).append(": ").append(message).push_back('\n');
   return text;
 }
@@ -31,6 +34,10 @@ std::string LoadFailureMessage(std::string_view file, const LoadResult& result) 
 
 std::string SaveFailureMessage(std::string_view input, const SaveResult& result) {
   return FileMessage(input, result.reason);
+}
+
+std::string StandardOutputFailureMessage(int error) {
+  return ProgramMessage(std::string("cannot write standard output: ") + std::strerror(error));
 }
 
 ExitStatus ReportErrors(std::string_view errorLines) {

@@ -13,7 +13,8 @@ namespace voxloom::cli {
 inline constexpr std::string_view kProgramName = "voxloom-cli";
 
 // The lines voxloom-cli writes, each ending in a newline, in the GNU form that editors and
-// IDEs understand. FILE is the name as the user gave it ("-" for standard input).
+// IDEs understand. FILE is the name as the user gave it ("-" for standard input), as ShownName
+// shows it.
 
 // "voxloom-cli: MESSAGE"
 std::string ProgramMessage(std::string_view message);
@@ -27,6 +28,8 @@ std::string PlaceMessage(std::string_view file, std::size_t line, std::size_t co
 std::string LoadFailureMessage(std::string_view file, const LoadResult& result);
 // Why the df3 of input could not be written; the writer's reason names the output.
 std::string SaveFailureMessage(std::string_view input, const SaveResult& result);
+// "voxloom-cli: cannot write standard output: " and the system's text for errno value error.
+std::string StandardOutputFailureMessage(int error);
 
 // The end of a command with one outcome: its error lines, if any, on standard error and
 // kFailure, else kSuccess.

@@ -1,7 +1,11 @@
 #include "cli/figures_report.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdio>
+
+#include "cli/shown_name.h"
 
 namespace voxloom::cli {
 namespace {
@@ -25,11 +29,66 @@ std::string RightAligned(std::uint64_t value, std::size_t width) {
   return text;
 }
 
+// A JSON string, escaped as nlohmann's dump escapes it, but lossless where dump would throw.
+void AppendJsonString(std::string& text, std::string_view string) {
+  text.push_back('"');
+  for (std::size_t i = 0; i < string.size();) {
+    std::size_t valid = 0;
+    for (std::size_t length = 0;
+         (length = Utf8CharacterLength(string.substr(i + valid))) > 0;) {
+      valid += length;
+    }
+    if (valid == 0) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\udc%02x", static_cast<unsigned char>(string[i]));
+      text.append(escape);
+      ++i;
+      continue;
+    }
+    const std::string quoted = nlohmann::json(std::string(string.substr(i, valid))).dump();
+    text.append(quoted, 1, quoted.size() - 2);
+    i += valid;
+  }
+  text.push_back('"');
+}
+
+// value as its dump writes it, on one line, every string through AppendJsonString.
+void AppendJson(std::string& text, const nlohmann::json& value) {
+  if (value.is_string()) {
+    AppendJsonString(text, value.get_ref<const std::string&>());
+  } else if (value.is_object()) {
+    text.push_back('{');
+    for (auto member = value.begin(); member != value.end(); ++member) {
+      if (member != value.begin()) text.push_back(',');
+      AppendJsonString(text, member.key());
+      text.push_back(':');
+      AppendJson(text, member.value());
+    }
+    text.push_back('}');
+  } else if (value.is_array()) {
+    text.push_back('[');
+    for (auto element = value.begin(); element != value.end(); ++element) {
+      if (element != value.begin()) text.push_back(',');
+      AppendJson(text, *element);
+    }
+    text.push_back(']');
+  } else {
+    text.append(value.dump());
+  }
+}
+
+std::string JsonLine(const nlohmann::json& object) {
+  std::string line;
+  AppendJson(line, object);
+  line.push_back('\n');
+  return line;
+}
+
 }  // namespace
 
 std::string FiguresText(const std::string& input, const DensityInput& read) {
   const DensityView view = read.View();
-  std::string text = input + ": " + read.Format() + ", " + Sizes(view);
+  std::string text = ShownName(input) + ": " + read.Format() + ", " + Sizes(view);
   if (view.CellCount() == 0) {
     return text + ", no cells (POV-Ray accepts it and renders nothing)\n";
   }
@@ -55,7 +114,7 @@ std::string FiguresText(const std::string& input, const DensityInput& read) {
   return text;
 }
 
-nlohmann::json FiguresJson(const std::string& input, const DensityInput& read) {
+std::string FiguresJson(const std::string& input, const DensityInput& read) {
   nlohmann::json object = {{"file", input}, {"format", read.Format()}};
   if (!read.Ok()) {
     object["error"] = read.Reason();
@@ -63,7 +122,7 @@ nlohmann::json FiguresJson(const std::string& input, const DensityInput& read) {
       object["line"] = read.Line();
       object["column"] = read.Column();
     }
-    return object;
+    return JsonLine(object);
   }
   const DensityView view = read.View();
   object["sizes"] = {view.xSize, view.ySize, view.zSize};
@@ -71,7 +130,7 @@ nlohmann::json FiguresJson(const std::string& input, const DensityInput& read) {
   if (view.CellCount() == 0) {
     // Every depth fits a file with no cells, so it has none to report, nor any figures.
     object["bits"] = nullptr;
-    return object;
+    return JsonLine(object);
   }
   const DensityFigures figures = ComputeFigures(view);
   object["bits"] = view.Bits();
@@ -85,7 +144,7 @@ nlohmann::json FiguresJson(const std::string& input, const DensityInput& read) {
     bins.push_back({{"first", bin.first}, {"last", bin.last}, {"cells", bin.cells}});
   }
   object["histogram"] = std::move(bins);
-  return object;
+  return JsonLine(object);
 }
 
 }  // namespace voxloom::cli

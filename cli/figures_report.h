@@ -1,7 +1,5 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <string>
 
 #include "cli/density_input.h"
@@ -15,8 +13,10 @@ namespace voxloom::cli {
 // cells gets the first line alone.
 std::string FiguresText(const std::string& input, const DensityInput& read);
 
-// The same figures as one JSON object; for an input that failed, its name, format and error
-// (with line and column when the reader gave them).
-nlohmann::json FiguresJson(const std::string& input, const DensityInput& read);
+// The same figures as one JSON object on a line of its own; for an input that failed, its name,
+// format and error (with line and column when the reader gave them). A string's bytes that are
+// not UTF-8 (a file name may hold any) are written as the escapes \udc80 to \udcff, the form
+// Python's surrogateescape reads back into the same bytes.
+std::string FiguresJson(const std::string& input, const DensityInput& read);
 
 }  // namespace voxloom::cli

@@ -26,7 +26,7 @@ InputReport InspectOne(const InspectOptions& options, const std::string& input,
     report.failed = true;
   }
   if (options.json) {
-    report.output = FiguresJson(input, read).dump() + "\n";
+    report.output = FiguresJson(input, read);
   } else if (read.Ok()) {
     report.output = FiguresText(input, read);
   }

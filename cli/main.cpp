@@ -1,6 +1,8 @@
 #include <CLI/CLI.hpp>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <iostream>
 
@@ -14,9 +16,12 @@
 #include "cli/usage.h"
 #include "core/file_size_signal.h"
 
-int main(int argc, char* argv[]) {
-  using namespace voxloom::cli;
-  voxloom::IgnoreFileSizeSignal();
+namespace {
+
+using namespace voxloom::cli;
+
+// Parses the arguments and runs the subcommand they name.
+ExitStatus Run(int argc, char* argv[]) {
   CLI::App program;
   DescribeProgram(program);
   const std::array subcommands{AddConvertCommand(program), AddCheckCommand(program),
@@ -25,17 +30,33 @@ int main(int argc, char* argv[]) {
   try {
     program.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return static_cast<int>(ReportParseError(program, error));
+    return ReportParseError(program, error);
   }
   for (const Subcommand& subcommand : subcommands) {
     if (!subcommand.app->parsed()) continue;
     try {
-      return static_cast<int>(subcommand.run());
+      return subcommand.run();
     } catch (const std::exception& error) {
       // Only the system can make a run throw: no memory, or no thread to be had.
       std::cerr << ProgramMessage(error.what());
-      return static_cast<int>(ExitStatus::kFailure);
+      return ExitStatus::kFailure;
     }
   }
-  return static_cast<int>(ExitStatus::kUsage);
+  return ExitStatus::kUsage;
+}
+
+// What standard output still holds (the help, say) goes out before the end, where a failure
+// can still be told and change the exit status.
+ExitStatus FlushStandardOutput(ExitStatus status) {
+  errno = 0;
+  if (std::cout.flush() && std::fflush(stdout) == 0) return status;
+  std::cerr << StandardOutputFailureMessage(errno != 0 ? errno : EIO);
+  return ExitStatus::kFailure;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  voxloom::IgnoreFileSizeSignal();
+  return static_cast<int>(FlushStandardOutput(Run(argc, argv)));
 }

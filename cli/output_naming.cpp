@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "cli/sequence_pattern.h"
+#include "cli/shown_name.h"
 
 namespace voxloom::cli {
 namespace {
@@ -29,17 +30,15 @@ std::string FileKey(const fs::path& path) {
   return key.string();
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 // Why -o cannot take several inputs; for a bare word that names nothing yet, such as "frames",
 // the folder that was probably meant.
 std::string OneOutputForMany(const std::string& option, std::size_t inputs) {
-  std::string why = "-o " + Quoted(option) + " names one output, but " + std::to_string(inputs) +
-                    " inputs were given";
+  std::string why = "-o " + QuotedName(option) + " names one output, but " +
+                    std::to_string(inputs) + " inputs were given";
   std::error_code ignored;
   if (option != kStandardStream && fs::path(option).extension().empty() &&
       !fs::exists(fs::symlink_status(option, ignored))) {
-    why += "; to write them into a folder, create it and give -o " + Quoted(option + "/");
+    why += "; to write them into a folder, create it and give -o " + QuotedName(option + "/");
   }
   return why;
 }
@@ -61,7 +60,7 @@ OutputPlan NameOutputs(const std::vector<std::string>& inputs,
   if (option && !single && !NamesFolder(*option)) {
     std::string why;
     pattern = SequencePattern::Parse(*option, why);
-    if (!pattern) return fail("-o " + Quoted(*option) + ": " + why);
+    if (!pattern) return fail("-o " + QuotedName(*option) + ": " + why);
     plan.numbered = true;
   }
   for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -77,7 +76,7 @@ OutputPlan NameOutputs(const std::vector<std::string>& inputs,
       plan.outputs.push_back({pattern->Format(firstNumber + i)});
     } else {
       if (fromStandardInput) {
-        return fail("standard input has no name to give its output in " + Quoted(*option));
+        return fail("standard input has no name to give its output in " + QuotedName(*option));
       }
       plan.outputs.push_back({fs::path(*option) / Df3NameFor(fs::path(inputs[i]).filename())});
     }
@@ -102,14 +101,15 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
     if (output.ToStandardOutput()) continue;
     const std::string key = FileKey(output.path);
     if (const auto input = inputKeys.find(key); input != inputKeys.end()) {
-      return {{}, input->second == i ? OverwritesItsInput(inputs[i], output.path.string())
-                                     : Quoted(inputs[i]) + " would be written over the input " +
-                                           Quoted(inputs[input->second])};
+      return {{}, input->second == i
+                      ? OverwritesItsInput(inputs[i], output.path.string())
+                      : QuotedName(inputs[i]) + " would be written over the input " +
+                            QuotedName(inputs[input->second])};
     }
     const auto [earlier, added] = outputKeys.emplace(key, i);
     if (!added) {
-      return {{}, Quoted(inputs[earlier->second]) + " and " + Quoted(inputs[i]) +
-                      " would both be written to " + Quoted(output.path.string())};
+      return {{}, QuotedName(inputs[earlier->second]) + " and " + QuotedName(inputs[i]) +
+                      " would both be written to " + QuotedName(output.path.string())};
     }
   }
   return plan;
@@ -118,7 +118,7 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
 std::string OverwritesItsInput(const std::string& input, const std::string& output) {
   if (input == kStandardStream || output == kStandardStream) return "";
   if (FileKey(input) != FileKey(output)) return "";
-  return Quoted(input) + " would be written over itself";
+  return QuotedName(input) + " would be written over itself";
 }
 
 }  // namespace voxloom::cli

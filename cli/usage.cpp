@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/diagnostics.h"
+#include "cli/shown_name.h"
 
 namespace voxloom::cli {
 namespace {
@@ -69,9 +70,9 @@ ExitStatus ReportParseError(const CLI::App& program, const CLI::ParseError& erro
   // stands where the subcommand should says more.
   if (&command == &program && program.remaining_size() > 0) {
     const std::string word = program.remaining().front();
-    return ReportUsageError(command, (word.starts_with('-') ? "unknown option '"
-                                                            : "unknown subcommand '") +
-                                         word + "'");
+    return ReportUsageError(command, (word.starts_with('-') ? "unknown option "
+                                                            : "unknown subcommand ") +
+                                         QuotedName(word));
   }
   return ReportUsageError(command, error.what());
 }

@@ -186,6 +186,16 @@ const std::string kCloudJson =
     "{\"cells\":2,\"first\":231,\"last\":255}],\"maximum\":255,\"mean\":58.75,"
     "\"minimum\":0,\"sizes\":[4,3,2],\"zeroCells\":8,\"zeroShare\":0.3333333333333333}\n";
 
+// kCloudJson for the same file under another name, as the JSON writes the name.
+std::string CloudJsonNamed(const std::string& jsonName) {
+  std::string json = kCloudJson;
+  const std::string name = "\"file\":\"cloud.df3\"";
+  return json.replace(json.find(name), name.size(), "\"file\":\"" + jsonName + "\"");
+}
+// A name that is not UTF-8, and a voxel text whose name holds terminal controls.
+const std::string kNotUtf8Name = "bad\xff.df3";
+const std::string kControlsName = "\x1b[2J\x1b]2;t\a.txt";
+
 const CliCase kCases[] = {
     // Where the output goes.
     {"BesideTheInputReplacingAnOldFile", {{"cloud.txt", kCloud}, {"cloud.df3", kOld}},
@@ -407,6 +417,14 @@ const CliCase kCases[] = {
      "$CLI convert cloud.txt -o - > /dev/full", 1,
      {"voxloom-cli: cloud.txt: cannot write the output: No space left on device"},
      {{"cloud.txt", kCloud}}},
+    {"ReportOnAFullDisk", {{"cloud.df3", kCloudDf3}}, "$CLI inspect --json cloud.df3 > /dev/full",
+     1, {"voxloom-cli: cannot write standard output: No space left on device"},
+     {{"cloud.df3", kCloudDf3}}},
+    {"SummaryOnAFullDisk", {{"cloud.txt", kCloud}}, "$CLI check cloud.txt > /dev/full", 1,
+     {"voxloom-cli: cannot write standard output: No space left on device"},
+     {{"cloud.txt", kCloud}}},
+    {"HelpOnAFullDisk", {}, "$CLI convert --help > /dev/full", 1,
+     {"voxloom-cli: cannot write standard output: No space left on device"}, {}},
     {"FullDiskDevice", {{"cloud.txt", kCloud}}, "$CLI convert cloud.txt -o /dev/full", 1,
      {"voxloom-cli: cloud.txt: cannot write /dev/full: No space left on device"},
      {{"cloud.txt", kCloud}}},
@@ -422,6 +440,13 @@ const CliCase kCases[] = {
       "voxloom-cli: absent.txt: the file could not be opened: No such file or directory"},
      {{"cloud.txt", kCloud}, {"b.txt", kBroken}, {"small.txt", kSmall}},
      "cloud.txt: 4 x 3 x 2, 24 values\nsmall.txt: 2 x 1 x 1, 2 values\n"},
+    {"CheckQuotesNamesWithControls",
+     {{kControlsName, "1,1,1\nx\n"}, {"a\nb.txt", "1,1,1\n3\n"}, {"plain name.txt", kSmall}},
+     "$CLI check ./*", 1,
+     {"voxloom-cli: './'$'\\033''[2J'$'\\033'']2;t'$'\\a''.txt':2:1: \"x\" is not a whole "
+      "number"},
+     {{kControlsName, "1,1,1\nx\n"}, {"a\nb.txt", "1,1,1\n3\n"}, {"plain name.txt", kSmall}},
+     "'./a'$'\\n''b.txt': 1 x 1 x 1, 1 values\n./plain name.txt: 2 x 1 x 1, 2 values\n"},
     {"CheckQuietInAScript", {{"cloud.txt", kCloud}},
      "$CLI check -q cloud.txt && echo good", 0, {}, {{"cloud.txt", kCloud}}, "good\n"},
     {"CheckFromStandardInput", {{"cloud.txt", kCloud}}, "$CLI check - < cloud.txt", 0, {},
@@ -517,6 +542,17 @@ const CliCase kCases[] = {
          "{\"bits\":null,\"cells\":0,\"file\":\"flat.df3\",\"format\":\"df3\",\"sizes\":[0,5,5]}\n"
          "{\"column\":7,\"error\":\"\\\"x\\\" is not a whole number\",\"file\":\"b.txt\","
          "\"format\":\"voxel text\",\"line\":2}\n"},
+    {"InspectJsonOfNamesThatAreNotUtf8", {{"cloud.df3", kCloudDf3}, {kNotUtf8Name, kCloudDf3}},
+     "$CLI inspect --json -j 4 cloud.df3 $'bad\\377.df3' $'gone\\377' cloud.df3", 1,
+     {"voxloom-cli: 'gone'$'\\377': the file could not be opened: No such file or directory"},
+     {{"cloud.df3", kCloudDf3}, {kNotUtf8Name, kCloudDf3}},
+     kCloudJson + CloudJsonNamed("bad\\udcff.df3") +
+         "{\"error\":\"the file could not be opened: No such file or directory\","
+         "\"file\":\"gone\\udcff\",\"format\":\"voxel text\"}\n" +
+         kCloudJson},
+    {"InspectQuotesANameThatIsNotUtf8", {{kNotUtf8Name, kCloudDf3}}, "$CLI inspect bad*", 0, {},
+     {{kNotUtf8Name, kCloudDf3}},
+     "'bad'$'\\377''.df3': df3, 4 x 3 x 2 cells of 8 bits\n" + kCloudFigures},
     // -q silences notes and the progress line, never the report asked for.
     {"InspectQuietStillReports", {{"cloud.df3", kCloudDf3}, {"long.df3", kLongDf3}},
      "! $CLI inspect -q cloud.df3 long.df3", 0,
