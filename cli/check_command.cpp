@@ -10,7 +10,6 @@
 #include "cli/read_input.h"
 #include "cli/run_options.h"
 #include "cli/shown_name.h"
-#include "cli/usage.h"
 #include "core/voxel_volume.h"
 
 namespace voxloom::cli {
@@ -37,10 +36,7 @@ InputReport CheckOne(const std::string& input, unsigned readerThreads, ReadProgr
   return report;
 }
 
-ExitStatus RunCheck(const CLI::App& command, const RunOptions& options) {
-  if (const std::string problem = InputsProblem(options.inputs); !problem.empty()) {
-    return ReportUsageError(command, problem);
-  }
+ExitStatus RunCheck(const RunOptions& options) {
   return RunOverInputs(options, [](const std::string& input, std::size_t, unsigned readerThreads,
                                    ReadProgress progress) {
     return CheckOne(input, readerThreads, std::move(progress));
@@ -54,7 +50,7 @@ Subcommand AddCheckCommand(CLI::App& program) {
   CLI::App* command =
       program.add_subcommand("check", "Read voxel text files and report on each; write nothing");
   AddRunOptions(*command, *options);
-  return {command, [command, options] { return RunCheck(*command, *options); }};
+  return {command, [options] { return RunCheck(*options); }};
 }
 
 }  // namespace voxloom::cli

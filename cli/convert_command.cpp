@@ -169,9 +169,6 @@ ExitStatus ConvertAll(const ConvertOptions& options, const RunOptions& run,
 }
 
 ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
-  if (const std::string problem = InputsProblem(options.run.inputs); !problem.empty()) {
-    return ReportUsageError(command, problem);
-  }
   RunOptions run = options.run;
   if (options.naturalSort) SortNaturally(run.inputs);
   const std::vector<std::string>& inputs = run.inputs;

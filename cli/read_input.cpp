@@ -8,7 +8,7 @@
 namespace voxloom::cli {
 
 std::filesystem::path InputPath(const std::string& input) {
-  return input == kStandardStream ? std::filesystem::path("/dev/stdin")
+  return input == kStandardStream ? std::filesystem::path(kStandardInputPath)
                                   : std::filesystem::path(input);
 }
 

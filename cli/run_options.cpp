@@ -21,13 +21,12 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
   command.add_flag("-q,--quiet", options.quiet, "Print nothing but errors");
   command.add_flag("--progress", options.progress,
                    "Show the progress line even when standard error is not a terminal");
-}
-
-std::string InputsProblem(const std::vector<std::string>& inputs) {
-  if (std::count(inputs.begin(), inputs.end(), kStandardStream) > 1) {
-    return "standard input can be read only once";
-  }
-  return {};
+  // Once parsing is over, so that --help and a missing INPUT are told first.
+  command.final_callback([&options] {
+    if (std::count(options.inputs.begin(), options.inputs.end(), kStandardStream) > 1) {
+      throw CLI::ValidationError("standard input can be read only once");
+    }
+  });
 }
 
 }  // namespace voxloom::cli

@@ -16,10 +16,7 @@ struct RunOptions {
 };
 
 // Adds INPUT..., -j/--jobs, -q/--quiet and --progress to command, filling options; jobs
-// starts as every CPU this process may run on.
+// starts as every CPU this process may run on. Standard input named twice is a parse error.
 void AddRunOptions(CLI::App& command, RunOptions& options);
-
-// Why the inputs cannot be read as given (standard input named twice), or empty.
-std::string InputsProblem(const std::vector<std::string>& inputs);
 
 }  // namespace voxloom::cli

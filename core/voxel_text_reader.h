@@ -10,6 +10,9 @@
 
 namespace voxloom {
 
+// The path that names this process's standard input to the readers of voxel text.
+inline constexpr const char* kStandardInputPath = "/dev/stdin";
+
 // Why a load failed, for programs to test.
 enum class LoadFailure : std::uint8_t {
   kNone,        // the load succeeded
@@ -59,6 +62,11 @@ struct LoadResult {
 // On failure the volume keeps whatever was stored before it: the sizes if all three were
 // read, and the cells read so far with zeros after them. A file that cannot be opened leaves
 // the volume unchanged. The file is closed before returning; no exception escapes.
+//
+// kStandardInputPath is read through descriptor 0 from where it stands, never opened anew:
+// a file on standard input is read from its current offset, and a socket or a pipe works. A
+// text that does not start at its file's start (or cannot seek) is read once, front to back,
+// on the calling thread.
 //
 // A file of at least settings.minimumChunkedFileSize bytes has its values parsed in chunks,
 // and one of at least settings.minimumFileSize by several threads, started and joined inside

@@ -1,5 +1,8 @@
 #include "core/detail/value_text_read.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -25,7 +28,8 @@ FieldStream::FieldStream(std::FILE* file, const ReadProgress& progress)
     : file_(file),
       progress_(progress),
       buffer_(std::make_unique_for_overwrite<char[]>(kReadBufferSize)),
-      seekable_(std::fseek(file, 0, SEEK_CUR) == 0) {
+      // Standard input may stand part-way into a file, whose offsets then are not the text's.
+      seekable_(std::ftell(file) == 0) {
   if (!seekable_) previous_ = std::make_unique_for_overwrite<char[]>(kReadBufferSize);
 }
 
@@ -150,7 +154,16 @@ bool SizesArePositive(const TextSizes& text, FieldStream& stream, LoadResult& re
 
 FilePtr OpenText(const std::filesystem::path& path, LoadResult& result) {
   errno = 0;
-  FilePtr file(std::fopen(path.c_str(), "rb"));
+  FilePtr file;
+  if (path == kStandardInputPath) {
+    // Opened anew, a file would start over at its first byte, and a socket would not open.
+    if (const int copy = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0); copy >= 0) {
+      file.reset(fdopen(copy, "rb"));
+      if (!file) close(copy);
+    }
+  } else {
+    file.reset(std::fopen(path.c_str(), "rb"));
+  }
   if (!file) {
     result.failure = LoadFailure::kCannotOpen;
     result.reason = std::string("the file could not be opened: ") + std::strerror(errno);

@@ -64,6 +64,9 @@ class FieldStream {
   // field is no longer held.
   std::string ExcerptAt(std::uint64_t offset);
 
+  // The text can be read again by position: its file is seekable and starts where it does.
+  bool Seekable() const noexcept { return seekable_; }
+
   // Offset of the first byte not yet handed to the scanner.
   std::uint64_t Position() const noexcept { return OffsetOf(next_); }
   // Offset of the end of the text, once Pull has reported kEndOfText.
@@ -85,7 +88,8 @@ class FieldStream {
   const char* next_ = buffer_.get();
   const char* end_ = buffer_.get();
   std::uint64_t bufferOffset_ = 0;
-  // For a pipe or a terminal: the buffer before the current one, and the place of its start.
+  // For a pipe, a terminal or a file read from part-way: the buffer before the current one,
+  // and the place of its start.
   const bool seekable_;
   std::unique_ptr<char[]> previous_;
   std::size_t previousSize_ = 0;
@@ -122,7 +126,7 @@ bool ReadSizes(FieldStream& stream, TextSizes& sizes, LoadResult& result);
 // False, with result filled in, when a size is 0 or negative.
 bool SizesArePositive(const TextSizes& sizes, FieldStream& stream, LoadResult& result);
 
-// Opens path for ReadValueText, or fills in why it cannot be.
+// Opens path for ReadValueText, or fills in why it cannot be; /dev/stdin is descriptor 0.
 struct CloseFile {
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
@@ -161,7 +165,8 @@ void ReadValueText(const std::filesystem::path& path, Target& target, LoadResult
 
   const std::size_t cells = sink->Size();
   std::size_t stored = 0;
-  const std::optional<std::uint64_t> fileSize = OpenFileSize(file.get());
+  const std::optional<std::uint64_t> fileSize =
+      stream.Seekable() ? OpenFileSize(file.get()) : std::nullopt;
   if (fileSize && *fileSize >= settings.minimumChunkedFileSize) {
     ParallelReadSettings chunked = settings;
     if (*fileSize < settings.minimumFileSize) chunked.threads = 1;

@@ -277,6 +277,18 @@ const CliCase kCases[] = {
      "{ echo header; $CLI preview cloud.df3 -o /dev/stdout; } > both && head -c 15 both > start "
      "&& rm both",
      0, {}, {{"cloud.df3", kCloudDf3}, {"start", "header\n" + kPngSignature}}},
+    {"StandardInputReadFromWhereItStands", {{"headed.txt", "a header line\n" + kCloud}},
+     "{ read -r header; $CLI convert - -o cloud.df3; } < headed.txt", 0, {},
+     {{"headed.txt", "a header line\n" + kCloud}, {"cloud.df3", kCloudDf3}}},
+    {"LargeStandardInputReadFromWhereItStands", {{"headed.txt", "a header line\n" + kLarge.text}},
+     "{ read -r header; $CLI convert -j 4 - -o big.df3; } < headed.txt", 0, {},
+     {{"headed.txt", "a header line\n" + kLarge.text}, {"big.df3", kLarge.df3}}},
+    {"StandardInputOnASocket", {{"cloud.txt", kCloud}},
+     "perl -MSocket -e 'socketpair(my $ours, my $its, AF_UNIX, SOCK_STREAM, 0) or die;"
+     " if (fork) { close $its; open my $text, \"<\", \"cloud.txt\"; print {$ours} <$text>;"
+     " close $ours; wait; exit $? >> 8 }"
+     " close $ours; open STDIN, \"<&\", $its; exec @ARGV' $CLI convert - -o cloud.df3",
+     0, {}, {{"cloud.txt", kCloud}, {"cloud.df3", kCloudDf3}}},
     {"StandardInputPlacesItsErrors", {},
      "printf '2,1,1\\n4\\n,5' | $CLI convert - -o out.df3", 1,
      {"voxloom-cli: -:3:1: an empty field before this comma"}, {}},
@@ -363,6 +375,8 @@ const CliCase kCases[] = {
      Usage("standard input needs -o to name its output"), {{"a.txt", kCloud}}},
     {"StandardInputTwice", {{"a.txt", kCloud}}, "$CLI check - - < a.txt", 2,
      Usage("standard input can be read only once", "voxloom-cli check"), {{"a.txt", kCloud}}},
+    {"InspectStandardInputTwice", {{"a.txt", kCloud}}, "$CLI inspect - - < a.txt", 2,
+     Usage("standard input can be read only once", "voxloom-cli inspect"), {{"a.txt", kCloud}}},
     {"JobsMustBePositive", {{"a.txt", kCloud}}, "$CLI convert -j 0 a.txt", 2,
      Usage("--jobs: Value 0 not in range 1 to 4096"), {{"a.txt", kCloud}}},
     {"NoSubcommand", {}, "$CLI", 2, Usage("A subcommand is required", "voxloom-cli"), {}},
