@@ -1,9 +1,10 @@
 #include "core/deep_df3_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,7 +23,9 @@ bool WriteBigEndian(std::FILE* file, std::span<const Cell> cells) {
   if constexpr (sizeof(Cell) == 1 || std::endian::native == std::endian::big) {
     return std::fwrite(cells.data(), sizeof(Cell), cells.size(), file) == cells.size();
   } else {
-    std::array<Cell, kCellsPerWrite> buffer;
+    // Off the stack, which a caller's worker thread may have small.
+    const std::unique_ptr<Cell[]> buffer(new (std::nothrow) Cell[kCellsPerWrite]);
+    if (!buffer) return false;
     for (std::size_t first = 0; first < cells.size(); first += kCellsPerWrite) {
       const std::size_t count = std::min(kCellsPerWrite, cells.size() - first);
       for (std::size_t i = 0; i < count; ++i) {
@@ -32,7 +35,7 @@ bool WriteBigEndian(std::FILE* file, std::span<const Cell> cells) {
           buffer[i] = __builtin_bswap32(cells[first + i]);
         }
       }
-      if (std::fwrite(buffer.data(), sizeof(Cell), count, file) != count) return false;
+      if (std::fwrite(buffer.get(), sizeof(Cell), count, file) != count) return false;
     }
     return true;
   }

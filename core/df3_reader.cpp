@@ -17,6 +17,8 @@ namespace voxloom {
 namespace {
 
 constexpr std::uint64_t kHeaderLength = 6;
+// The cells are read in pieces of this many bytes at most.
+constexpr std::uint64_t kReadChunk = std::uint64_t{1} << 20;
 
 struct CloseFile {
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }
@@ -28,6 +30,15 @@ std::uint64_t CellsOf(const std::array<std::uint16_t, 3>& sizes) noexcept {
 
 std::string CountOf(std::uint64_t count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// "6 + 24 cells need 30, 54 or 102 bytes": the lengths POV-Ray accepts with these sizes.
+std::string AcceptedLengths(const std::array<std::uint16_t, 3>& sizes) {
+  const std::uint64_t cells = CellsOf(sizes);
+  if (cells == 0) return "6 + 0 cells need 6 bytes";
+  return "6 + " + CountOf(cells, "cell") + " need " + std::to_string(kHeaderLength + cells) + ", " +
+         std::to_string(kHeaderLength + 2 * cells) + " or " +
+         std::to_string(kHeaderLength + 4 * cells) + " bytes";
 }
 
 std::string TooLarge() {
@@ -60,12 +71,7 @@ std::string Df3LengthProblem(const std::array<std::uint16_t, 3>& sizes, std::uin
     return "a df3 file starts with a 6-byte header; the file has " + CountOf(fileLength, "byte");
   }
   if (InferDf3BytesPerCell(sizes, fileLength - kHeaderLength)) return {};
-  const std::uint64_t cells = CellsOf(sizes);
-  const std::string has = "; the file has " + std::to_string(fileLength);
-  if (cells == 0) return "6 + 0 cells need 6 bytes" + has;
-  return "6 + " + CountOf(cells, "cell") + " need " + std::to_string(kHeaderLength + cells) + ", " +
-         std::to_string(kHeaderLength + 2 * cells) + " or " +
-         std::to_string(kHeaderLength + 4 * cells) + " bytes" + has;
+  return AcceptedLengths(sizes) + "; the file has " + std::to_string(fileLength);
 }
 
 DensityView Df3Volume::View() const noexcept {
@@ -123,47 +129,52 @@ OpenedDf3 OpenDf3(const std::filesystem::path& path, Df3ReadResult& result) {
   return opened;
 }
 
-// Reads the rest of an opened file as its cells: a regular file's known length at once, any
-// other file in chunks up to its end, keeping no more than the header's longest body.
+// Reads the rest of an opened file as its cells, straight into them a piece at a time: a regular
+// file as far as its known length, any other no further than the longest body the header
+// allows, which ends the read of a device or a FIFO that never ends by itself.
 Df3ReadResult ReadBody(const OpenedDf3& opened, Df3ReadResult result) {
   result.ok = false;
   std::FILE* file = opened.file.get();
   const std::array<std::uint16_t, 3>& sizes = result.volume.sizes;
-  const std::uint64_t longestBody = 4 * CellsOf(sizes);
+  std::uint64_t limit = std::min<std::uint64_t>(4 * CellsOf(sizes), kMaxCells);
   std::vector<std::uint8_t>& cells = result.volume.cells;
-  std::uint64_t bodyLength = 0;
   try {
     if (opened.length) {
-      const std::uint64_t expected = *opened.length - kHeaderLength;
-      if (expected > kMaxCells) {
-        return Failed(std::move(result), Df3Failure::kNoMemory, TooLarge());
-      }
-      cells.reserve(expected);
+      limit = *opened.length - kHeaderLength;
+      if (limit > kMaxCells) return Failed(std::move(result), Df3Failure::kNoMemory, TooLarge());
+      cells.reserve(limit);
     }
-    std::uint8_t chunk[1 << 16];
-    for (;;) {
-      const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-      if (got == 0) break;
-      // Bytes past the longest body the header allows are only counted.
-      const std::uint64_t room = longestBody > bodyLength ? longestBody - bodyLength : 0;
-      const std::size_t keep = room < got ? static_cast<std::size_t>(room) : got;
-      if (cells.size() + keep > kMaxCells) {
-        return Failed(std::move(result), Df3Failure::kNoMemory, TooLarge());
-      }
-      cells.insert(cells.end(), chunk, chunk + keep);
-      bodyLength += got;
+    while (cells.size() < limit) {
+      const std::size_t before = cells.size();
+      const auto wanted =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, limit - before));
+      cells.resize(before + wanted);
+      const std::size_t got = std::fread(cells.data() + before, 1, wanted, file);
+      cells.resize(before + got);
+      if (got < wanted) break;
     }
   } catch (const std::bad_alloc&) {
     return Failed(std::move(result), Df3Failure::kNoMemory, "out of memory");
   }
+  // One byte past the limit tells a file that goes on (or a regular one that grew meanwhile).
+  std::uint8_t beyond = 0;
+  const bool goesOn = cells.size() == limit && std::fread(&beyond, 1, 1, file) == 1;
   if (std::ferror(file)) {
     return Failed(std::move(result), Df3Failure::kCannotRead, ReadError());
   }
+  if (goesOn && limit == kMaxCells) {
+    return Failed(std::move(result), Df3Failure::kNoMemory, TooLarge());
+  }
+  if (goesOn) {
+    return Failed(std::move(result), Df3Failure::kBadLength,
+                  AcceptedLengths(sizes) + "; the file has more than " +
+                      std::to_string(kHeaderLength + limit));
+  }
 
-  const std::optional<int> bytesPerCell = InferDf3BytesPerCell(sizes, bodyLength);
+  const std::optional<int> bytesPerCell = InferDf3BytesPerCell(sizes, cells.size());
   if (!bytesPerCell) {
     return Failed(std::move(result), Df3Failure::kBadLength,
-                  Df3LengthProblem(sizes, kHeaderLength + bodyLength));
+                  Df3LengthProblem(sizes, kHeaderLength + cells.size()));
   }
   result.volume.bytesPerCell = *bytesPerCell;
   result.ok = true;

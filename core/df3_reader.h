@@ -60,11 +60,12 @@ using Df3SizeCheck = std::function<std::string(const std::array<std::uint16_t, 3
 
 // Reads a df3 file whole. The file must hold the 6-byte header and then exactly 1, 2 or 4
 // bytes per cell, as POV-Ray demands; a header whose sizes hold no cell is sound with an empty
-// body. Bytes beyond the longest body the header allows are counted for the reason but never
-// held, so a wrong header or a huge file cannot make the reader hold more than the cells it
-// names. `checkSizes`, when given, judges the header's sizes before any cell is read, so that
-// a caller who cannot use a file of those sizes never pays for reading it. The file is closed
-// before returning; no exception escapes.
+// body. A regular file of a wrong length is refused before its cells are read. Any other file
+// (a device, a FIFO) is read no further than the longest body its header allows and one byte
+// more, so that /dev/zero or a wrong header ends the read; the reason then says "the file has
+// more than" that length. `checkSizes`, when given, judges the header's sizes before any cell
+// is read, so that a caller who cannot use a file of those sizes never pays for reading it. The
+// file is closed before returning; no exception escapes.
 Df3ReadResult ReadDf3(const std::filesystem::path& path, const Df3SizeCheck& checkSizes = {});
 
 using Df3BandVisit = std::function<void(const DensityBand& band)>;

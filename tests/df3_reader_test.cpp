@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -115,12 +116,14 @@ TEST(ReadDf3, MissingFileAndFolderFailWithTheSystemsReason) {
   EXPECT_EQ(directory.reason, "the file could not be read: Is a directory");
 }
 
-// A pipe has no length to check beforehand: the bytes are counted as they come, and those past
-// the longest body the header allows are not kept.
-TEST(ReadDf3, APipeIsMeasuredAsItIsRead) {
+// A pipe has no length to check beforehand: it is read no further than one byte past the
+// longest body the header allows, so that one that never ends cannot keep the reader.
+TEST(ReadDf3, APipeIsReadNoFurtherThanItsHeaderAllows) {
   const test::TemporaryFolder folder;
   const auto fifo = folder.Path() / "stream.df3";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The reader closes the pipe while the writer still has bytes for it.
+  const auto pipeSignal = std::signal(SIGPIPE, SIG_IGN);
   std::thread writer([&] {
     std::ofstream out(fifo, std::ios::binary);
     const Bytes header{0, 2, 0, 2, 0, 2};
@@ -129,8 +132,9 @@ TEST(ReadDf3, APipeIsMeasuredAsItIsRead) {
   });
   const Df3ReadResult result = ReadDf3(fifo);
   writer.join();
+  std::signal(SIGPIPE, pipeSignal);
   EXPECT_EQ(result.failure, Df3Failure::kBadLength);
-  EXPECT_EQ(result.reason, "6 + 8 cells need 14, 22 or 38 bytes; the file has 100006");
+  EXPECT_EQ(result.reason, "6 + 8 cells need 14, 22 or 38 bytes; the file has more than 38");
 }
 
 // The check sees the header's sizes before any cell is read: its refusal is the file's failure,

@@ -526,6 +526,17 @@ const CliCase kCases[] = {
     {"InspectZeroBytes", {{"cloud.df3", ""}}, "$CLI inspect cloud.df3", 1,
      {"voxloom-cli: cloud.df3: a df3 file starts with a 6-byte header; the file has 0 bytes"},
      {{"cloud.df3", ""}}},
+    {"InspectEndlessZeros", {},
+     "ln -s /dev/zero zero.df3; timeout 10 $CLI inspect zero.df3; status=$?; rm zero.df3; "
+     "exit $status",
+     1, {"voxloom-cli: zero.df3: 6 + 0 cells need 6 bytes; the file has more than 6"}, {}},
+    {"InspectAFifoThatGoesOnPastItsCells", {},
+     "mkfifo f.df3; { printf '\\0\\2\\0\\1\\0\\1'; exec cat /dev/zero; } > f.df3 & "
+     "timeout 10 $CLI inspect f.df3; status=$?; wait; rm f.df3; exit $status",
+     1, {"voxloom-cli: f.df3: 6 + 2 cells need 8, 10 or 14 bytes; the file has more than 14"}, {}},
+    {"InspectAFifo", {{"cloud.df3", kCloudDf3}},
+     "mkfifo f.df3; cat cloud.df3 > f.df3 & $CLI inspect f.df3; status=$?; rm f.df3; exit $status",
+     0, {}, {{"cloud.df3", kCloudDf3}}, "f.df3: df3, 4 x 3 x 2 cells of 8 bits\n" + kCloudFigures},
     {"InspectSizesOfZero", {{"flat.df3", kNoCellsDf3}}, "$CLI inspect flat.df3", 0, {},
      {{"flat.df3", kNoCellsDf3}}, kNoCellsLine},
     {"InspectVoxelText", {{"cloud.txt", kCloud}}, "$CLI inspect cloud.txt", 0, {},
@@ -703,6 +714,14 @@ const CliCase kCases[] = {
      {}},
     {"SceneNeedsADf3", {}, "$CLI scene -o c.pov", 2,
      Usage("DF3 is required", "voxloom-cli scene", "DF3"), {}},
+
+    // A worker thread may have no more stack than `ulimit -s` gives the program.
+    {"OnASmallStack", {{"cloud.txt", kCloud}, {"cloud.df3", kCloudDf3}},
+     "(ulimit -s 72 && $CLI inspect -j 2 cloud.df3 cloud.txt > /dev/null && "
+     "$CLI preview cloud.df3 -o p.png && $CLI scene cloud.df3 -o c.pov && "
+     "$CLI convert --depth 32 cloud.txt -o deep.df3) && rm p.png c.pov",
+     0, {FaceWarning("cloud.df3")},
+     {{"cloud.txt", kCloud}, {"cloud.df3", kCloudDf3}, {"deep.df3", ExampleAtBytesPerCell(4)}}},
 
     // convert --pad and --flip-y.
     {"PadSurroundsTheCellsWithZeros", {{"a.txt", "2,1,1\n7,9\n"}},
