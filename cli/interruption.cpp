@@ -30,6 +30,11 @@ void EndIfIdle() {
   if (signal != 0 && writesUnderWay.compare_exchange_strong(idle, kEnding)) EndBy(signal);
 }
 
+// The program is ending, or ends once the writes under way are done; this thread only waits.
+[[noreturn]] void WaitForTheEnd() {
+  for (;;) pause();
+}
+
 void OnSignal(int signal) {
   pendingSignal.store(signal);
   EndIfIdle();
@@ -40,6 +45,8 @@ void OnSignal(int signal) {
 void EndOnInterruptBetweenWrites() {
   struct sigaction action {};
   action.sa_handler = OnSignal;
+  // A write under way goes on through the signal rather than failing with EINTR.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (const int signal : kSignals) sigaddset(&action.sa_mask, signal);
   for (const int signal : kSignals) {
@@ -52,10 +59,12 @@ void EndOnInterruptBetweenWrites() {
 }
 
 WriteUnderWay::WriteUnderWay() {
-  if (writesUnderWay.fetch_add(1) < 0) {
-    // The program is ending; this thread only waits for it.
-    for (;;) pause();
-  }
+  if (writesUnderWay.fetch_add(1) < 0) WaitForTheEnd();
+  // A signal seen after the count went up waits for this write; one seen before never does.
+  if (pendingSignal.load() == 0) return;
+  writesUnderWay.fetch_sub(1);
+  EndIfIdle();
+  WaitForTheEnd();
 }
 
 WriteUnderWay::~WriteUnderWay() {

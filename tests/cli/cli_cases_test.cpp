@@ -306,6 +306,25 @@ const CliCase kCases[] = {
       "voxloom-cli: c.txt:2:2: the file ends after 1 of 2 values", Batch(3, 1, 2, 0)},
      {{"a.txt", kSmall}, {"c.txt", "2,1,1\n7"}, {"f0.df3", kSmallDf3}}},
 
+    // Ctrl+C in a batch on two threads, each blocked opening its FIFO output for want of a
+    // reader: both writes finish once read, and no other starts (f2 and f3 would take one at
+    // once). Job control, so that the background job does not ignore SIGINT.
+    {"InterruptedBatchStartsNoNewWrite",
+     {{"a.txt", kSmall}, {"b.txt", kCloud}, {"c.txt", kSmall}, {"d.txt", kCloud}},
+     "mkfifo f0.df3 f1.df3 f2.df3 f3.df3; exec 5<> f2.df3 6<> f3.df3; "
+     "set -m; $CLI convert -j 2 a.txt b.txt c.txt d.txt -o 'f%d.df3' & pid=$!; set +m; "
+     "for i in $(seq 1000); do "
+     "  [ \"$(grep -l wait_for_partner /proc/$pid/task/*/wchan | wc -l)\" = 2 ] && break; "
+     "  sleep 0.01; "
+     "done; "
+     "kill -INT $pid; timeout 10 cat f0.df3 > o0; timeout 10 cat f1.df3 > o1; wait $pid; s=$?; "
+     "dd if=/dev/fd/5 iflag=nonblock of=o2 2> /dev/null; "
+     "dd if=/dev/fd/6 iflag=nonblock of=o3 2> /dev/null; "
+     "rm f?.df3; exit $s",
+     130, {},
+     {{"a.txt", kSmall}, {"b.txt", kCloud}, {"c.txt", kSmall}, {"d.txt", kCloud},
+      {"o0", kSmallDf3}, {"o1", kCloudDf3}, {"o2", ""}, {"o3", ""}}},
+
     // Existing outputs.
     {"NoClobberKeepsWhatExists",
      {{"cloud.txt", kCloud}, {"cloud.df3", kOld}, {"small.txt", kSmall}},
