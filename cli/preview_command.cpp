@@ -79,13 +79,12 @@ Subcommand AddPreviewCommand(CLI::App& program) {
   command->add_option("-o,--output", options->output, "The PNG to write, or - for standard output")
       ->type_name("PICTURE")
       ->required();
+  // A flag that takes a value only as --slices=N, so that `--slices in.txt` leaves the input be.
   command
-      ->add_option("--slices", options->slices,
-                   "Draw z slices instead: every one (no N, or 0), or N spread evenly from "
-                   "the first to the last; write --slices=N, or put INPUT first")
-      ->type_name("[N]")
-      ->expected(0, 1)
-      ->default_str("0")
+      ->add_flag("--slices{0}", options->slices,
+                 "Draw z slices instead: every one (no N, or 0), or N spread evenly from the "
+                 "first to the last, written --slices=N")
+      ->type_name("[=N]")
       ->check(CLI::Range(0, INT32_MAX));
   return {command, [command, options] { return RunPreview(*command, *options); }};
 }

@@ -42,13 +42,28 @@ std::string HelpOf(const CLI::App& command) {
                                             CLI::AppFormatMode::Normal);
 }
 
+// CLI11's help, except that a flag's value when given alone stays out of its name (--slices,
+// not --slices{0}): the flag's own text says what it means.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_name(const CLI::Option* option, bool positional) const override {
+    std::string name = CLI::Formatter::make_option_name(option, positional);
+    for (std::size_t open = name.find('{'); open != std::string::npos; open = name.find('{')) {
+      name.erase(open, name.find('}', open) - open + 1);
+    }
+    return name;
+  }
+};
+
 }  // namespace
 
 void DescribeProgram(CLI::App& program) {
+  program.formatter(std::make_shared<HelpFormatter>());
   program.name(std::string(kProgramName));
   program.description(
-      "Converts comma-delimited voxel text (three sizes, then one value from 0 to 255 per cell, "
-      "x fastest) into POV-Ray df3 density files.");
+      "Converts comma-delimited voxel text (three sizes, then one value per cell, x fastest) "
+      "into POV-Ray df3 density files of 8, 16 or 32 bits per cell: whole numbers are clamped "
+      "into the cell's range (0 to 255 at 8 bits), real numbers mapped linearly by --range.");
   program.set_version_flag("-v,--version", std::string(kProgramName) + " " VOXLOOM_VERSION);
   program.require_subcommand(1);
   program.footer("Exit status: 0 when every input succeeded, 1 when any failed, 2 for a usage "

@@ -497,6 +497,10 @@ const CliCase kCases[] = {
      "Usage: voxloom-cli convert [OPTIONS] INPUT...\n"},
     {"HelpCommandOfNoCommand", {}, "$CLI help convrt", 2,
      Usage("unknown subcommand 'convrt'", "voxloom-cli help", "[COMMAND]"), {}},
+    {"HelpSaysWhatACellHoldsAtEveryDepth", {}, "$CLI --help | sed -n 1p", 0, {}, {},
+     "Converts comma-delimited voxel text (three sizes, then one value per cell, x fastest) "
+     "into POV-Ray df3 density files of 8, 16 or 32 bits per cell: whole numbers are clamped "
+     "into the cell's range (0 to 255 at 8 bits), real numbers mapped linearly by --range.\n"},
     {"NoProgressLineWithoutATerminal", {},
      "{ printf '2,1,1\\n'; sleep 1.5; printf '4,5'; } | $CLI convert - -o slow.df3", 0, {},
      {{"slow.df3", Bytes({0, 2, 0, 1, 0, 1, 4, 5})}}},
@@ -613,6 +617,13 @@ const CliCase kCases[] = {
     {"PreviewSlicesOfVoxelText", {{"cloud.txt", kCloud}},
      "$CLI preview cloud.txt --slices -o p.png && head -c 8 p.png > signature && rm p.png", 0,
      {}, {{"cloud.txt", kCloud}, {"signature", kPngSignature}}},
+    {"PreviewSlicesBeforeItsInput", {{"cloud.txt", kCloud}},
+     "$CLI preview --slices cloud.txt -o p.png && head -c 8 p.png > signature && rm p.png", 0,
+     {}, {{"cloud.txt", kCloud}, {"signature", kPngSignature}}},
+    {"PreviewSlicesTakeNoSeparateValue", {{"cloud.df3", kCloudDf3}},
+     "$CLI preview cloud.df3 --slices 3 -o p.png", 2,
+     Usage("The following argument was not expected: 3", "voxloom-cli preview", "INPUT"),
+     {{"cloud.df3", kCloudDf3}}},
     {"PreviewToStandardOutputThroughAPipe", {{"cloud.df3", kCloudDf3}},
      "$CLI preview --slices=1 cloud.df3 -o - | cat > p.png && head -c 8 p.png > signature && "
      "rm p.png",
