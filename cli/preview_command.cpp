@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +22,8 @@ namespace {
 struct PreviewOptions {
   std::string input;
   std::string output;
-  // Set when --slices is given; 0 for every slice.
-  std::optional<std::int32_t> slices;
+  // Each --slices given, 0 for every slice; the last one counts, and none draws projections.
+  std::vector<std::int32_t> slices;
 };
 
 // The error lines of a preview that failed, empty when the picture was written.
@@ -35,9 +34,9 @@ std::string Preview(const PreviewOptions& options) {
         return picture::PreviewSizeProblem({sizes[0], sizes[1], sizes[2]}, options.slices);
       });
   if (!read.Ok()) return read.Error();
-  const picture::PreviewResult preview = options.slices
-                                             ? picture::DrawSlices(read.View(), *options.slices)
-                                             : picture::DrawProjections(read.View());
+  const picture::PreviewResult preview =
+      options.slices.empty() ? picture::DrawProjections(read.View())
+                             : picture::DrawSlices(read.View(), options.slices.back());
   if (!preview.ok) return FileMessage(options.input, preview.reason);
   std::vector<unsigned char> png;
   if (const std::string failure = picture::EncodePng(*preview.picture, png); !failure.empty()) {
