@@ -25,6 +25,7 @@
 #include "cli/range_option.h"
 #include "cli/read_input.h"
 #include "cli/save_output.h"
+#include "cli/shown_name.h"
 #include "cli/usage.h"
 #include "core/df3_writer.h"
 #include "core/voxel_volume.h"
@@ -197,8 +198,9 @@ ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
   Console console(run.quiet);
   if (const std::optional<std::size_t> i = FirstOutOfNaturalOrder(inputs);
       i && plan.numbered && !options.naturalSort) {
-    console.Note(ProgramMessage("warning: '" + inputs[*i] + "' comes before '" + inputs[*i + 1] +
-                                "', so the sequence does not follow the numbers in the names "
+    console.Note(ProgramMessage("warning: " + QuotedName(inputs[*i]) + " comes before " +
+                                QuotedName(inputs[*i + 1]) +
+                                ", so the sequence does not follow the numbers in the names "
                                 "(the shell sorts names as text); --natural-sort orders the "
                                 "inputs by their numbers"));
   }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "cli/diagnostics.h"
+#include "cli/shown_name.h"
 
 namespace voxloom::cli {
 
@@ -22,8 +23,9 @@ std::string MissingOutputFolders(const std::vector<OutputTarget>& outputs) {
     int error = ::stat(folder.c_str(), &status) == 0 ? 0 : errno;
     if (error == 0 && !S_ISDIR(status.st_mode)) error = ENOTDIR;
     if (error == 0) continue;
-    errors += ProgramMessage("cannot write into " + folder + (folder.ends_with('/') ? "" : "/") +
-                             ": " + std::strerror(error));
+    errors += ProgramMessage("cannot write into " +
+                             ShownName(folder + (folder.ends_with('/') ? "" : "/")) + ": " +
+                             std::strerror(error));
   }
   return errors;
 }

@@ -101,7 +101,7 @@ Subcommand AddHelpCommand(CLI::App& program) {
             const std::vector<const CLI::App*> named = whole.get_subcommands(
                 [&](const CLI::App* sub) { return sub->get_name() == *topic; });
             if (!topic->empty() && named.empty()) {
-              return ReportUsageError(*command, "unknown subcommand '" + *topic + "'");
+              return ReportUsageError(*command, "unknown subcommand " + QuotedName(*topic));
             }
             std::cout << HelpOf(topic->empty() ? whole : *named.front());
             return ExitStatus::kSuccess;
