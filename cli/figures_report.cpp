@@ -34,11 +34,11 @@ void AppendJsonString(std::string& text, std::string_view string) {
   text.push_back('"');
   for (std::size_t i = 0; i < string.size();) {
     std::size_t valid = 0;
-    for (std::size_t length = 0;
-         (length = Utf8CharacterLength(string.substr(i + valid))) > 0;) {
+    while (const std::size_t length = Utf8CharacterLength(string.substr(i + valid))) {
       valid += length;
     }
     if (valid == 0) {
+      // Python's surrogateescape form: U+DC80 to U+DCFF stand for the bytes 0x80 to 0xFF.
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\udc%02x", static_cast<unsigned char>(string[i]));
       text.append(escape);
