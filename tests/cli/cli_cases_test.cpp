@@ -11,6 +11,7 @@
 
 #include "tests/cli/cli_run.h"
 #include "tests/support/example_volume.h"
+#include "tests/support/memory_use.h"
 #include "tests/support/test_files.h"
 
 namespace voxloom::test {
@@ -23,6 +24,7 @@ enum class Needs {
   kNothing,
   kReadOnlyMount,  // root: "ro" is an empty read-only tmpfs
   kRoot,           // root: to run the program as another user with setpriv
+  kSignalsAtOnce,  // a signal handled as it comes, not held back by ThreadSanitizer
 };
 
 struct CliCase {
@@ -323,7 +325,8 @@ const CliCase kCases[] = {
      "rm f?.df3; exit $s",
      130, {},
      {{"a.txt", kSmall}, {"b.txt", kCloud}, {"c.txt", kSmall}, {"d.txt", kCloud},
-      {"o0", kSmallDf3}, {"o1", kCloudDf3}, {"o2", ""}, {"o3", ""}}},
+      {"o0", kSmallDf3}, {"o1", kCloudDf3}, {"o2", ""}, {"o3", ""}},
+     "", Needs::kSignalsAtOnce},
 
     // Existing outputs.
     {"NoClobberKeepsWhatExists",
@@ -858,6 +861,13 @@ class Surroundings {
  public:
   Surroundings(const CliCase& c, const std::filesystem::path& folder) : folder_(folder) {
     if (c.needs == Needs::kNothing) return;
+    if (c.needs == Needs::kSignalsAtOnce) {
+      if (kUnderThreadSanitizer) {
+        skip_ = "ThreadSanitizer holds a signal's handler back until the thread that took it "
+                "is out of its system call, so other writes may start before the handler runs";
+      }
+      return;
+    }
     if (geteuid() != 0) {
       skip_ = "needs root, to " + std::string(c.needs == Needs::kRoot
                                                   ? "run voxloom-cli as another user"
