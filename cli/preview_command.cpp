@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct PreviewOptions {
   std::string output;
   // Each --slices given, 0 for every slice; the last one counts, and none draws projections.
   std::vector<std::int32_t> slices;
+
+  std::optional<std::int32_t> Slices() const {
+    return slices.empty() ? std::nullopt : std::optional(slices.back());
+  }
 };
 
 // The error lines of a preview that failed, empty when the picture was written.
@@ -31,12 +36,12 @@ std::string Preview(const PreviewOptions& options) {
   // A picture too large to draw is refused from a df3 file's header, before its cells are read.
   const DensityInput read = DensityInput::Read(
       options.input, UsableCpuCount(), {}, [&](const std::array<std::uint16_t, 3>& sizes) {
-        return picture::PreviewSizeProblem({sizes[0], sizes[1], sizes[2]}, options.slices);
+        return picture::PreviewSizeProblem({sizes[0], sizes[1], sizes[2]}, options.Slices());
       });
   if (!read.Ok()) return read.Error();
-  const picture::PreviewResult preview =
-      options.slices.empty() ? picture::DrawProjections(read.View())
-                             : picture::DrawSlices(read.View(), options.slices.back());
+  const std::optional<std::int32_t> slices = options.Slices();
+  const picture::PreviewResult preview = slices ? picture::DrawSlices(read.View(), *slices)
+                                                : picture::DrawProjections(read.View());
   if (!preview.ok) return FileMessage(options.input, preview.reason);
   std::vector<unsigned char> png;
   if (const std::string failure = picture::EncodePng(*preview.picture, png); !failure.empty()) {
