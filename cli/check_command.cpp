@@ -10,6 +10,7 @@
 #include "cli/read_input.h"
 #include "cli/run_options.h"
 #include "cli/shown_name.h"
+#include "core/df3_writer.h"
 #include "core/voxel_volume.h"
 
 namespace voxloom::cli {
@@ -27,12 +28,19 @@ InputReport CheckOne(const std::string& input, unsigned readerThreads, ReadProgr
   InputReport report;
   VoxelVolume volume;
   const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress));
-  if (loaded.ok) {
-    report.summary = Summary(input, volume);
-  } else {
+  if (!loaded.ok) {
     report.errors = LoadFailureMessage(input, loaded);
     report.failed = true;
+    return report;
   }
+  // What convert would refuse to write is no good input either.
+  if (const std::string problem = Df3SizeProblem(volume.XDim(), volume.YDim(), volume.ZDim());
+      !problem.empty()) {
+    report.errors = FileMessage(input, problem);
+    report.failed = true;
+    return report;
+  }
+  report.summary = Summary(input, volume);
   return report;
 }
 

@@ -123,6 +123,10 @@ std::optional<ValueRange> FindBatchRange(const RunOptions& run, std::vector<bool
     ++found;
   }
   if (!batch) return batch;
+  if (!batch->IsMappable()) {
+    Console(false).Error(ProgramMessage(TooWideMessage(*batch)));
+    return std::nullopt;
+  }
   Console console(run.quiet);
   console.Note(ProgramMessage("range " + FormatRange(*batch) + " over " + std::to_string(found) +
                               (found == 1 ? " input" : " inputs")));

@@ -27,6 +27,10 @@ std::string CellCount(std::uint64_t cells) {
 
 }  // namespace
 
+std::string TooWideMessage(const ValueRange& range) {
+  return "range " + FormatRange(range) + ": " + std::string(kTooWide) + "; give --range MIN:MAX";
+}
+
 std::string ConstantNote(const ValueRange& range) {
   if (range.min != range.max) return "";
   return "every value is " + FormatReal(range.min) + "; all cells are 0";
@@ -38,7 +42,7 @@ InputReport FindInputRange(const std::string& input, unsigned readerThreads,
   const RangeResult found =
       FindValueRange(InputPath(input), InputReadSettings(readerThreads, progress));
   if (!found.load.ok) {
-    report.errors = LoadFailureMessage(input, found.load);
+    report.errors = ConvertFailureMessage(input, found.load);
     report.failed = true;
     return report;
   }
@@ -55,6 +59,11 @@ InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
   if (mapping.ownRange) {
     report = FindInputRange(input, readerThreads, HalfOf(progress, size, false), range);
     if (report.failed) return report;
+    if (!range->IsMappable()) {
+      report.errors = FileMessage(input, TooWideMessage(*range));
+      report.failed = true;
+      return report;
+    }
     report.notes += FileMessage(input, "range " + FormatRange(*range));
     if (const std::string note = ConstantNote(*range); !note.empty()) {
       report.notes += FileMessage(input, note);

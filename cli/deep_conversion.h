@@ -33,6 +33,9 @@ InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
 InputReport FindInputRange(const std::string& input, unsigned readerThreads,
                            const ReadProgress& progress, std::optional<ValueRange>& range);
 
+// Why a range found by a first read cannot be mapped.
+std::string TooWideMessage(const ValueRange& range);
+
 // "every value is V; all cells are 0", for a range whose ends are equal; else empty.
 std::string ConstantNote(const ValueRange& range);
 

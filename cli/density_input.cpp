@@ -6,6 +6,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/read_input.h"
+#include "core/df3_writer.h"
 
 namespace voxloom::cli {
 
@@ -35,6 +36,11 @@ DensityInput DensityInput::Read(const std::string& input, unsigned readerThreads
     read.line_ = loaded.line;
     read.column_ = loaded.column;
     read.error_ = LoadFailureMessage(input, loaded);
+  } else if (std::string problem = Df3SizeProblem(volume.XDim(), volume.YDim(), volume.ZDim());
+             !problem.empty()) {
+    // A text that convert cannot make a df3 of is refused as convert refuses it.
+    read.error_ = FileMessage(input, problem);
+    read.reason_ = std::move(problem);
   }
   return read;
 }

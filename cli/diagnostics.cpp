@@ -27,9 +27,30 @@ std::string PlaceMessage(std::string_view file, std::size_t line, std::size_t co
   return text;
 }
 
+namespace {
+
+std::string FailureMessage(std::string_view file, const LoadResult& result,
+                           std::string_view realHint) {
+  std::string reason = result.reason;
+  switch (result.look) {
+    case FieldLook::kOther: break;
+    case FieldLook::kRealNumber: reason.append(realHint); break;
+    case FieldLook::kBlankSeparated:
+      reason.append("; numbers are separated by commas, or by blanks with --separator whitespace");
+      break;
+  }
+  if (result.line == 0) return FileMessage(file, reason);
+  return PlaceMessage(file, result.line, result.column, reason);
+}
+
+}  // namespace
+
 std::string LoadFailureMessage(std::string_view file, const LoadResult& result) {
-  if (result.line == 0) return FileMessage(file, result.reason);
-  return PlaceMessage(file, result.line, result.column, result.reason);
+  return FailureMessage(file, result, "; only convert reads real values, with --range");
+}
+
+std::string ConvertFailureMessage(std::string_view file, const LoadResult& result) {
+  return FailureMessage(file, result, "; real values need --range (e.g. --range auto)");
 }
 
 std::string SaveFailureMessage(std::string_view input, const SaveResult& result) {

@@ -24,8 +24,11 @@ std::string FileMessage(std::string_view file, std::string_view message);
 std::string PlaceMessage(std::string_view file, std::size_t line, std::size_t column,
                          std::string_view message);
 
-// Why file failed to load, at its place in the text when the reader gives one.
+// Why file failed to load, at its place in the text when the reader gives one, with how to
+// read it where the refused field shows that: numbers separated by blanks, or real values,
+// which convert reads with --range and the other subcommands do not read.
 std::string LoadFailureMessage(std::string_view file, const LoadResult& result);
+std::string ConvertFailureMessage(std::string_view file, const LoadResult& result);
 // Why the df3 of input could not be written; the writer's reason names the output.
 std::string SaveFailureMessage(std::string_view input, const SaveResult& result);
 // "voxloom-cli: cannot write standard output: " and the system's text for errno value error.

@@ -25,7 +25,12 @@ std::optional<RangeOption> ParseRangeOption(std::string_view text, std::string& 
     error = "--range " + std::string(text) + ": MIN must be below MAX";
     return std::nullopt;
   }
-  return RangeOption{RangeOption::Kind::kFixed, {min.value, max.value}};
+  const ValueRange range{min.value, max.value};
+  if (!range.IsMappable()) {
+    error = "--range " + std::string(text) + ": " + std::string(kTooWide);
+    return std::nullopt;
+  }
+  return RangeOption{RangeOption::Kind::kFixed, range};
 }
 
 std::string FormatReal(double value) {

@@ -46,7 +46,7 @@ void FinishConversion(const std::string& input, const LoadResult& loaded,
                       const VolumeTransforms& transforms, Volume& volume,
                       const OutputTarget& output, InputReport& report) {
   if (!loaded.ok) {
-    report.errors = LoadFailureMessage(input, loaded);
+    report.errors = ConvertFailureMessage(input, loaded);
     report.failed = true;
     return;
   }

@@ -78,8 +78,13 @@ LoadResult ReadWhole(const std::filesystem::path& path, DeepVolume& volume,
 template <DepthCell Cell>
 MappedLoadResult ReadMapped(const std::filesystem::path& path, DeepVolume& volume,
                             const ValueRange& range, const ParallelReadSettings& settings) {
-  const RangeMapping mapping(range, kDepthOf<Cell>);
   MappedLoadResult mapped;
+  if (!range.IsMappable()) {
+    mapped.load.failure = LoadFailure::kBadRange;
+    mapped.load.reason = "the range's ends are further apart than the largest real number";
+    return mapped;
+  }
+  const RangeMapping mapping(range, kDepthOf<Cell>);
   mapped.load = Guarded([&](LoadResult& result) {
     DeepTarget<Cell, MappedGridSink<Cell>> target(volume, &mapping);
     ReadValueText<RealValues>(path, target, result, settings);

@@ -31,7 +31,8 @@ struct MappedLoadResult {
 
 // Real value fields (see ParseRealNumber), mapped through range onto the volume's depth as
 // RangeMapping describes. A field that is not a real number (NaN, an infinity, hex, text) or
-// too large for a double fails the read.
+// too large for a double fails the read; a range that is not mappable (ValueRange::IsMappable)
+// fails it before the file is opened, leaving the volume as it was.
 MappedLoadResult ReadVoxelText(const std::filesystem::path& path, DeepVolume& volume,
                                const ValueRange& range,
                                const ParallelReadSettings& settings = {});

@@ -70,6 +70,12 @@ std::optional<Df3Header> MakeDf3Header(std::int32_t x, std::int32_t y, std::int3
   return header;
 }
 
+std::string Df3SizeProblem(std::int32_t x, std::int32_t y, std::int32_t z) {
+  if (MakeDf3Header(x, y, z)) return {};
+  return "a size of " + std::to_string(x) + " x " + std::to_string(y) + " x " + std::to_string(z) +
+         " lies outside 0..65535";
+}
+
 namespace detail {
 
 std::optional<FileContents> Df3Contents(std::int32_t x, std::int32_t y, std::int32_t z,
@@ -77,8 +83,7 @@ std::optional<FileContents> Df3Contents(std::int32_t x, std::int32_t y, std::int
                                         std::string& refusal) {
   const std::optional<Df3Header> header = MakeDf3Header(x, y, z);
   if (!header) {
-    refusal = "a size of " + std::to_string(x) + " x " + std::to_string(y) + " x " +
-              std::to_string(z) + " lies outside 0..65535";
+    refusal = Df3SizeProblem(x, y, z);
     return std::nullopt;
   }
   return FileContents{header->size() + cellBytes,

@@ -18,6 +18,10 @@ using Df3Header = std::array<std::uint8_t, 6>;
 // The header for the given sizes, or nothing when a size lies outside 0..65535.
 std::optional<Df3Header> MakeDf3Header(std::int32_t x, std::int32_t y, std::int32_t z) noexcept;
 
+// Why sizes cannot be those of a df3 file, "a size of X x Y x Z lies outside 0..65535", as a
+// save of them fails; empty when they can.
+std::string Df3SizeProblem(std::int32_t x, std::int32_t y, std::int32_t z);
+
 // Writes volume as a df3 file: the header of XDim, YDim, ZDim, then one byte per cell in
 // CellIndex order, 6 + XDim * YDim * ZDim bytes in all. A zero size declares no cells, so such
 // a volume gives the header alone, whatever the other sizes and the grid are.

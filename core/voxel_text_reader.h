@@ -22,6 +22,14 @@ enum class LoadFailure : std::uint8_t {
   kEndsEarly,   // the text ends before the three sizes or the last cell's value
   kBadSize,     // a size is 0 or negative
   kNoMemory,    // the grid, or the reader's buffers, could not be allocated
+  kBadRange,    // the range to map real values through cannot be mapped
+};
+
+// What a refused field looks like, so that a program can say how such text could be read.
+enum class FieldLook : std::uint8_t {
+  kOther,
+  kRealNumber,      // a real number (or the start of a long one) where a whole number must be
+  kBlankSeparated,  // numbers separated by spaces or tabs where a comma or line end must be
 };
 
 // The outcome of ReadVoxelText.
@@ -40,6 +48,8 @@ struct LoadResult {
   std::size_t column = 0;
   // Why, in a few plain words, e.g. "\"1.5\" is not a whole number". Empty when ok.
   std::string reason;
+  // For a refused field: what it looks like.
+  FieldLook look = FieldLook::kOther;
 
   // "line 12, column 7: \"1.5\" is not a whole number", or the bare reason when there is no
   // place to give; empty when ok.

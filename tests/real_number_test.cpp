@@ -55,6 +55,62 @@ TEST(RangeMapping, MapsTheEndsToZeroAndTheTopAndRoundsBetween) {
   EXPECT_FALSE(clamped);
 }
 
+// The cell of one value, as floor((v - min) * (2^d - 1) / (max - min) + 0.5) in doubles gives it:
+// exact halves, the ends, and places where a scale worked out once beforehand rounds otherwise.
+struct MappedValue {
+  const char* name;
+  ValueRange range;
+  Df3Depth depth;
+  double value;
+  std::uint32_t cell;
+};
+
+void PrintTo(const MappedValue& c, std::ostream* out) { *out << c.name; }
+
+const MappedValue kMappedValues[] = {
+    {"HalfAt8Bits", {0, 2}, Df3Depth::k8, 1, 128},
+    {"MinAt8Bits", {-1, 0.3}, Df3Depth::k8, -1, 0},
+    {"MaxAt8Bits", {-1, 0.3}, Df3Depth::k8, 0.3, 255},
+    {"JustBelowAHalfAt8Bits", {-1, 0.3}, Df3Depth::k8, -0.87, 25},
+    {"HalfAt16Bits", {-3, 899.564}, Df3Depth::k16, 129.73, 9638},
+    {"JustBelowAHalfAt16Bits", {0.1, 1}, Df3Depth::k16, 0.43, 24029},
+    {"MaxAt16Bits", {-3, 899.564}, Df3Depth::k16, 899.564, 65535},
+    {"HalfAt32Bits", {0, 0.3}, Df3Depth::k32, 0.29, 4151801719u},
+    {"MaxAt32Bits", {0, 0.3}, Df3Depth::k32, 0.3, 4294967295u},
+    // A scale of 65535 / 1e-304 would be infinite, and 0 times it not a number.
+    {"TinyRangeAtMin", {0, 1e-304}, Df3Depth::k16, 0, 0},
+    {"TinyRangeInside", {0, 1e-304}, Df3Depth::k16, 2.5e-305, 16384},
+    {"TinyRangeAtAHalf", {0, 1e-304}, Df3Depth::k16, 5e-305, 32768},
+    {"TinyRangeAtMax", {0, 1e-304}, Df3Depth::k16, 1e-304, 65535},
+    {"SubnormalRange", {0, 4e-323}, Df3Depth::k8, 5e-324, 32},
+    {"SubnormalRangeAtAHalf", {0, 4e-323}, Df3Depth::k8, 2e-323, 128},
+    // (value - min) * 65535 would overflow.
+    {"WideRangeAtAHalf", {0, 1.5e308}, Df3Depth::k16, 0.75e308, 32768},
+    {"WideRangeAtMax", {0, 1.5e308}, Df3Depth::k16, 1.5e308, 65535},
+    {"WideRangeNearMin", {0, 1.5e308}, Df3Depth::k16, 1e-300, 0},
+    {"WidestRange", {-0.8e308, 0.8e308}, Df3Depth::k32, 0, 2147483648u},
+};
+
+class RangeMappingValue : public ::testing::TestWithParam<MappedValue> {};
+
+TEST_P(RangeMappingValue, IsTheFormulaInDoubles) {
+  const MappedValue& c = GetParam();
+  ASSERT_TRUE(c.range.IsMappable());
+  bool clamped = false;
+  EXPECT_EQ(RangeMapping(c.range, c.depth).Map(c.value, clamped), c.cell);
+  EXPECT_FALSE(clamped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RangeMappingValue, ::testing::ValuesIn(kMappedValues),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RangeMapping, RangesThatCannotBeMapped) {
+  EXPECT_FALSE((ValueRange{-1e308, 1e308}.IsMappable()));  // max - min is infinite
+  EXPECT_FALSE((ValueRange{1, 0}.IsMappable()));
+  EXPECT_TRUE((ValueRange{5, 5}.IsMappable()));
+  EXPECT_TRUE((ValueRange{-0.8e308, 0.8e308}.IsMappable()));
+}
+
 TEST(RangeMapping, ClampsOutsideTheRangeAndSaysSo) {
   const RangeMapping mapping({-1, 1}, Df3Depth::k16);
   bool clamped = false;

@@ -15,6 +15,39 @@ constexpr std::size_t kReadBufferSize = std::size_t{1} << 20;
 
 std::string Quoted(const std::string& text) { return '"' + text + '"'; }
 
+// How much of a refused field is looked at to tell what it looks like: more than any number
+// needs, so that a second number after blanks is seen.
+constexpr std::size_t kFieldLookBytes = 64;
+
+bool IsRealStart(char c) noexcept {
+  return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-';
+}
+
+// What the refused field at the start of text looks like; ends tells that the text ends there.
+FieldLook LookOfField(std::string_view text, bool ends, FieldError error) {
+  if (error != FieldError::kNotWholeNumber && error != FieldError::kNotRealNumber) {
+    return FieldLook::kOther;
+  }
+  const std::size_t separator = text.find_first_of(",\r\n");
+  const bool whole = separator != std::string_view::npos || ends;
+  text = text.substr(0, separator);
+  const std::size_t blank = text.find_first_of(" \t");
+  const std::string_view first = text.substr(0, blank);
+  if (blank != std::string_view::npos) {
+    const std::size_t next = text.find_first_not_of(" \t", blank);
+    const bool numberFollows = next != std::string_view::npos && IsRealStart(text[next]);
+    return numberFollows && ParseRealNumber(first).error == RealNumberError::kNone
+               ? FieldLook::kBlankSeparated
+               : FieldLook::kOther;
+  }
+  if (error != FieldError::kNotWholeNumber) return FieldLook::kOther;
+  // A field longer than the bytes looked at is taken for a real number when all of them are
+  // a real number's.
+  const bool real = whole ? ParseRealNumber(first).error == RealNumberError::kNone
+                          : first.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
+  return real ? FieldLook::kRealNumber : FieldLook::kOther;
+}
+
 // Gives the failure its place in the text, when it has one.
 void Place(const std::optional<TextPlace>& place, LoadResult& result) {
   if (!place) return;
@@ -50,18 +83,32 @@ std::optional<TextPlace> FieldStream::PlaceOf(std::uint64_t offset) {
   return counter.Place();
 }
 
-std::string FieldStream::ExcerptAt(std::uint64_t offset) {
-  if (seekable_) return FieldExcerpt(file_, offset);
-  if (offset < counted_.Position()) return "...";
-  std::string text(Previous());
-  text.append(Current());
-  text.erase(0, static_cast<std::size_t>(offset - counted_.Position()));
-  // The read stops here, so the few bytes the excerpt still needs may as well be taken.
-  std::array<char, kFieldExcerptBytes> more{};
-  const std::size_t wanted = kFieldExcerptBytes - std::min(text.size(), kFieldExcerptBytes);
-  const std::size_t got = wanted == 0 ? 0 : std::fread(more.data(), 1, wanted, file_);
-  text.append(more.data(), got);
-  return FieldExcerpt(text, got < wanted);
+FieldStream::Excerpt FieldStream::TextAt(std::uint64_t offset, std::size_t bytes) {
+  Excerpt excerpt;
+  if (seekable_) {
+    excerpt.text.resize(bytes);
+    std::size_t got = 0;
+    if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0) {
+      got = std::fread(excerpt.text.data(), 1, bytes, file_);
+    }
+    excerpt.text.resize(got);
+    excerpt.ends = got < bytes;
+    excerpt.held = true;
+    return excerpt;
+  }
+  if (offset < counted_.Position()) return excerpt;
+  excerpt.text = Previous();
+  excerpt.text.append(Current());
+  excerpt.text.erase(0, static_cast<std::size_t>(offset - counted_.Position()));
+  // The read stops here, so the few bytes still wanted may as well be taken.
+  const std::size_t held = std::min(excerpt.text.size(), bytes);
+  excerpt.text.resize(bytes);
+  const std::size_t got =
+      held == bytes ? 0 : std::fread(excerpt.text.data() + held, 1, bytes - held, file_);
+  excerpt.text.resize(held + got);
+  excerpt.ends = held + got < bytes;
+  excerpt.held = true;
+  return excerpt;
 }
 
 bool FieldStream::SeekTo(std::uint64_t offset) {
@@ -98,7 +145,14 @@ void ExplainStop(const ScanStop& stop, FieldStream& stream, const std::string& s
   const bool endOfText = stop.end == FieldStream::End::kEndOfText;
   const std::uint64_t offset = endOfText ? stream.EndOffset() : stop.errorOffset;
   result.failure = endOfText ? LoadFailure::kEndsEarly : LoadFailure::kBadField;
-  switch (endOfText ? FieldError::kNone : stop.error) {
+  const FieldError error = endOfText ? FieldError::kNone : stop.error;
+  std::string excerpt;
+  if (error != FieldError::kNone && error != FieldError::kEmptyField) {
+    const FieldStream::Excerpt field = stream.TextAt(offset, kFieldLookBytes);
+    excerpt = Quoted(field.held ? FieldExcerpt(field.text, field.ends) : "...");
+    if (field.held) result.look = LookOfField(field.text, field.ends, error);
+  }
+  switch (error) {
     case FieldError::kNone:
       result.reason = shortfall;
       break;
@@ -106,19 +160,19 @@ void ExplainStop(const ScanStop& stop, FieldStream& stream, const std::string& s
       result.reason = "an empty field before this comma";
       break;
     case FieldError::kNotWholeNumber:
-      result.reason = Quoted(stream.ExcerptAt(offset)) + " is not a whole number";
+      result.reason = excerpt + " is not a whole number";
       break;
     case FieldError::kOutOfRange:
-      result.reason = Quoted(stream.ExcerptAt(offset)) + " is outside the 32-bit integer range";
+      result.reason = excerpt + " is outside the 32-bit integer range";
       break;
     case FieldError::kNotRealNumber:
-      result.reason = Quoted(stream.ExcerptAt(offset)) + " is not a real number";
+      result.reason = excerpt + " is not a real number";
       break;
     case FieldError::kRealOutOfRange:
-      result.reason = Quoted(stream.ExcerptAt(offset)) + " is too large for a real number";
+      result.reason = excerpt + " is too large for a real number";
       break;
     case FieldError::kRealTooLong:
-      result.reason = Quoted(stream.ExcerptAt(offset)) + " is longer than the " +
+      result.reason = excerpt + " is longer than the " +
                       std::to_string(kMaxRealFieldLength) + " bytes a real number may take";
       break;
   }
@@ -137,6 +191,8 @@ bool ReadSizes(FieldStream& stream, TextSizes& text, LoadResult& result) {
   if (end == FieldStream::End::kSinkFull) return true;
   ExplainStop(StopOf(end, scanner), stream,
               "the file ends after " + std::to_string(sizesRead) + " of 3 sizes", result);
+  // Sizes are whole numbers in every read, so a real one is no sign of real values.
+  if (result.look == FieldLook::kRealNumber) result.look = FieldLook::kOther;
   return false;
 }
 

@@ -60,9 +60,14 @@ class FieldStream {
   // cannot be read again and that byte is no longer held.
   std::optional<TextPlace> PlaceOf(std::uint64_t offset);
 
-  // FieldExcerpt of the field at offset, "..." when the text cannot be read again and the
-  // field is no longer held.
-  std::string ExcerptAt(std::uint64_t offset);
+  // Up to `bytes` bytes of the text from offset on, and whether the text ends within them;
+  // held is false when the text cannot be read again and those bytes are no longer held.
+  struct Excerpt {
+    std::string text;
+    bool ends = false;
+    bool held = false;
+  };
+  Excerpt TextAt(std::uint64_t offset, std::size_t bytes);
 
   // The text can be read again by position: its file is seekable and starts where it does.
   bool Seekable() const noexcept { return seekable_; }

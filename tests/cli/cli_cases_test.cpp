@@ -79,6 +79,16 @@ const std::string kFlat = "2,2,1\n4,4\n4,4.0\n";
 // Two frames of one animation with different ranges: 0..10 and -10..5.
 const std::string kFrame0 = "2,1,1\n0,10\n";
 const std::string kFrame1 = "2,1,1\n-10,5\n";
+// The real value at an exact half of a 16-bit step, with its cell 9638 (0x25A6), in a
+// text long enough for the block parser.
+const std::string kHalves = "20000,1,1\n" + Repeated("129.73,", 20000);
+std::string HalvesDf3() {
+  std::string file = Bytes({0x4E, 0x20, 0, 1, 0, 1});
+  for (int i = 0; i < 20000; ++i) file += Bytes({0x25, 0xA6});
+  return file;
+}
+const std::string kTiny = "4,1,1\n0,2.5e-305,5e-305,1e-304\n";
+const std::string kHuge = "2,1,1\n-1e308,1e308\n";
 // A volume whose text is large enough for the parallel reader, with its df3.
 struct LargeSample {
   std::string text;
@@ -467,6 +477,11 @@ const CliCase kCases[] = {
     {"SizeAboveWhatDf3Holds", {{"wide.txt", kWide}}, "$CLI convert wide.txt", 1,
      {"voxloom-cli: wide.txt: a size of 70000 x 1 x 1 lies outside 0..65535"},
      {{"wide.txt", kWide}}},
+    {"CheckAndInspectRefuseWhatConvertRefuses", {{"wide.txt", kWide}},
+     "$CLI check wide.txt; echo $?; $CLI inspect wide.txt; echo $?", 0,
+     {"voxloom-cli: wide.txt: a size of 70000 x 1 x 1 lies outside 0..65535",
+      "voxloom-cli: wide.txt: a size of 70000 x 1 x 1 lies outside 0..65535"},
+     {{"wide.txt", kWide}}, "1\n1\n"},
 
     // check writes nothing and sums up each good input on standard output.
     {"CheckSumsUpTheGoodAndReportsTheBad",
@@ -842,7 +857,50 @@ const CliCase kCases[] = {
      {"voxloom-cli: -: 2 cells clamped into 0:1.5"},
      {{"reals.txt", kReals}, {"piped.df3", Bytes({0, 5, 0, 1, 0, 1, 0, 0, 128, 255, 255})}}},
     {"RealsNeedARange", {{"sim.txt", kSim}}, "$CLI convert --depth 16 sim.txt", 1,
-     {"voxloom-cli: sim.txt:2:1: \"-1.5\" is not a whole number"}, {{"sim.txt", kSim}}},
+     {"voxloom-cli: sim.txt:2:1: \"-1.5\" is not a whole number; real values need --range "
+      "(e.g. --range auto)"},
+     {{"sim.txt", kSim}}},
+    {"LongRealsNeedARange", {{"r.txt", "1,1,1\n1.000000000000000000e+00\n"}},
+     "$CLI convert r.txt", 1,
+     {"voxloom-cli: r.txt:2:1: \"1.000000000000000000...\" is not a whole number; real values "
+      "need --range (e.g. --range auto)"},
+     {{"r.txt", "1,1,1\n1.000000000000000000e+00\n"}}},
+    {"CheckSaysOnlyConvertReadsReals", {{"sim.txt", kSim}}, "$CLI check sim.txt", 1,
+     {"voxloom-cli: sim.txt:2:1: \"-1.5\" is not a whole number; only convert reads real values, "
+      "with --range"},
+     {{"sim.txt", kSim}}},
+    // floor((v - min) * (2^d - 1) / (max - min) + 0.5) in doubles, at every depth and parser.
+    {"ExactHalfAt16Bits", {{"h.txt", "1,1,1\n129.73\n"}},
+     "$CLI convert --depth 16 --range=-3:899.564 h.txt", 0, {},
+     {{"h.txt", "1,1,1\n129.73\n"}, {"h.df3", Bytes({0, 1, 0, 1, 0, 1, 0x25, 0xA6})}}},
+    {"ExactHalvesByTheBlockParser", {{"h.txt", kHalves}},
+     "$CLI convert -j 2 --depth 16 --range=-3:899.564 h.txt", 0, {},
+     {{"h.txt", kHalves}, {"h.df3", HalvesDf3()}}},
+    {"NearHalfAndEndsAt8Bits", {{"h.txt", "3,1,1\n-1,-0.87,0.3\n"}},
+     "$CLI convert --range=-1:0.3 h.txt", 0, {},
+     {{"h.txt", "3,1,1\n-1,-0.87,0.3\n"}, {"h.df3", Bytes({0, 3, 0, 1, 0, 1, 0, 25, 255})}}},
+    {"ExactHalfAndTopAt32Bits", {{"h.txt", "2,1,1\n0.29,0.3\n"}},
+     "$CLI convert --depth 32 --range 0:0.3 h.txt", 0, {},
+     {{"h.txt", "2,1,1\n0.29,0.3\n"},
+      {"h.df3", Bytes({0, 2, 0, 1, 0, 1, 0xF7, 0x77, 0x77, 0x77, 0xFF, 0xFF, 0xFF, 0xFF})}}},
+    // Ranges at the ends of what a double holds.
+    {"TinyRange", {{"t.txt", kTiny}}, "$CLI convert --depth 16 --range=0:1e-304 t.txt", 0, {},
+     {{"t.txt", kTiny},
+      {"t.df3", Bytes({0, 4, 0, 1, 0, 1, 0, 0, 0x40, 0, 0x80, 0, 0xFF, 0xFF})}}},
+    {"RangeWiderThanTheLargestReal", {{"t.txt", kTiny}},
+     "$CLI convert --range=-1e308:1e308 t.txt", 2,
+     Usage("--range -1e308:1e308: MIN and MAX lie further apart than the largest real number"),
+     {{"t.txt", kTiny}}},
+    {"AutoRangeWiderThanTheLargestReal", {{"w.txt", kHuge}}, "$CLI convert --range auto w.txt",
+     1,
+     {"voxloom-cli: w.txt: range -1e+308:1e+308: MIN and MAX lie further apart than the largest "
+      "real number; give --range MIN:MAX"},
+     {{"w.txt", kHuge}}},
+    {"AutoAllRangeWiderThanTheLargestReal", {{"w.txt", kHuge}, {"t.txt", kTiny}},
+     "$CLI convert --range auto-all t.txt w.txt", 1,
+     {"voxloom-cli: range -1e+308:1e+308: MIN and MAX lie further apart than the largest real "
+      "number; give --range MIN:MAX"},
+     {{"w.txt", kHuge}, {"t.txt", kTiny}}},
     {"RangeWithMinNotBelowMax", {{"sim.txt", kSim}}, "$CLI convert --range 5:5 sim.txt", 2,
      Usage("--range 5:5: MIN must be below MAX"), {{"sim.txt", kSim}}},
     {"RangeOfNoNumbers", {{"sim.txt", kSim}}, "$CLI convert --range=-1:nan sim.txt", 2,
