@@ -2,11 +2,12 @@
 """Real-valued input against numpy's loadtxt on the same file.
 
 Writes a 256 x 256 x 256 text of real values in the customary layout (one row of x values per
-line), converts it with `voxloom-cli convert --range auto --depth 16`, and does the same work
-with numpy: loadtxt, the minimum and maximum, the linear map to 16 bits rounded to nearest, and
-the big-endian df3 file. Prints the input megabytes per second of wall time of each (voxloom-cli
-with its default threads and with one), the median of a few runs, the ratios and the peak
-resident sizes.
+line), every 97th of them at an exact half of a 16-bit step, converts it with
+`voxloom-cli convert --range auto --depth 16`, and does the same work with numpy: loadtxt, the
+minimum and maximum, the linear map to 16 bits as floor((v - min) * 65535 / (max - min) + 0.5),
+and the big-endian df3 file, whose bytes must equal voxloom's (the script fails otherwise).
+Prints the input megabytes per second of wall time of each (voxloom-cli with its default threads
+and with one), the median of a few runs, the ratios and the peak resident sizes.
 
 Usage: bench/numpy_peer.py PATH/TO/voxloom-cli [SIZE] [RUNS]
 """
@@ -22,13 +23,21 @@ import time
 import numpy as np
 
 
+# The range's ends and a value that lies at an exact half of a 16-bit step between them, where
+# a scale worked out once beforehand rounds the other way.
+LOW, HIGH, HALF = -3.0, 899.564, 129.73
+
+
 def write_text(path, size):
     rng = np.random.default_rng(1)
     with open(path, "w") as out:
         out.write(f"{size},{size},{size}\n")
-        for _ in range(size):
+        for z in range(size):
             # One z layer at a time keeps the generator's memory small.
-            layer = rng.normal(20.0, 15.0, (size, size))
+            layer = rng.uniform(LOW, HIGH, (size, size))
+            layer.flat[::97] = HALF
+            if z == 0:
+                layer.flat[:2] = (LOW, HIGH)
             np.savetxt(out, layer, fmt="%.6g", delimiter=",")
 
 
@@ -37,8 +46,8 @@ def numpy_convert(text, df3):
         sizes = [int(v) for v in f.readline().split(",")]
     values = np.loadtxt(text, delimiter=",", skiprows=1, dtype=np.float64).ravel()
     low, high = values.min(), values.max()
-    scale = 65535.0 / (high - low) if high > low else 0.0
-    cells = np.floor((values - low) * scale + 0.5).astype(">u2")
+    # voxloom's rule, as written here: a half rounds up, in this order of operations.
+    cells = np.floor((values - low) * 65535.0 / (high - low) + 0.5).astype(">u2")
     with open(df3, "wb") as out:
         out.write(np.array(sizes, dtype=">u2").tobytes())
         out.write(cells.tobytes())
@@ -84,6 +93,8 @@ def main():
             print(f"{name:36} {seconds:6.2f} s {megabytes / seconds:7.1f} MB/s "
                   f"{numpy_seconds / seconds:5.1f} x  peak RSS {peak:.0f} MiB")
         print(f"same df3 bytes: {same}")
+        if not same:
+            sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -41,6 +41,7 @@ InputReport CheckOne(const std::string& input, unsigned readerThreads, ReadProgr
     return report;
   }
   report.summary = Summary(input, volume);
+  report.notes = ClampedNote(input, loaded, Df3Depth::k8, std::nullopt, false);
   return report;
 }
 

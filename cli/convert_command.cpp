@@ -17,6 +17,7 @@
 #include "cli/convert_options.h"
 #include "cli/deep_conversion.h"
 #include "cli/diagnostics.h"
+#include "cli/file_identity.h"
 #include "cli/input_run.h"
 #include "cli/interruption.h"
 #include "cli/natural_order.h"
@@ -42,7 +43,8 @@ bool Exists(const std::filesystem::path& path) {
 // through its range, else exactly as the window converts.
 InputReport ConvertOne(const ConvertOptions& options, const std::optional<DeepMapping>& mapping,
                        const std::string& input, const OutputTarget& output,
-                       unsigned readerThreads, ReadProgress progress) {
+                       unsigned readerThreads, ReadProgress progress,
+                       const std::optional<FileIdentity>& measured = std::nullopt) {
   InputReport report;
   // Not read at all when its output is kept; one made meanwhile is kept by the save itself.
   if (output.existing == ExistingFile::kKeep && Exists(output.path)) {
@@ -51,10 +53,12 @@ InputReport ConvertOne(const ConvertOptions& options, const std::optional<DeepMa
     return report;
   }
   if (mapping) {
-    return ConvertDeep(input, output, *mapping, options.transforms, readerThreads, progress);
+    return ConvertDeep(input, output, *mapping, options.transforms, readerThreads, progress,
+                       measured);
   }
   VoxelVolume volume;
   const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress));
+  if (loaded.ok) report.notes = ClampedNote(input, loaded, Df3Depth::k8, std::nullopt, true);
   FinishConversion(input, loaded, options.transforms, volume, output, report);
   return report;
 }
@@ -68,9 +72,17 @@ std::optional<DeepMapping> CheckMapping(const ConvertOptions& options,
     if (!range) return std::nullopt;
     if (range->kind != RangeOption::Kind::kFixed) {
       for (const std::string& input : options.run.inputs) {
-        if (input != kStandardStream) continue;
-        error = "--range " + *options.range + " reads each input twice; standard input cannot be";
-        return std::nullopt;
+        const std::string twice = "--range " + *options.range + " reads each input twice; ";
+        if (input == kStandardStream) {
+          error = twice + "standard input cannot be";
+          return std::nullopt;
+        }
+        // A pipe or a device would give the second read other bytes than the first.
+        if (const std::optional<FileIdentity> identity = IdentityOf(input);
+            identity && !identity->regular) {
+          error = twice + "'" + input + "' is not a regular file";
+          return std::nullopt;
+        }
       }
     }
   }
@@ -79,6 +91,7 @@ std::optional<DeepMapping> CheckMapping(const ConvertOptions& options,
   mapping.depth = DepthOfBits(options.depth).value_or(Df3Depth::k8);
   if (range && range->kind == RangeOption::Kind::kFixed) mapping.range = range->fixed;
   mapping.ownRange = range && range->kind == RangeOption::Kind::kAuto;
+  mapping.batchRange = range && range->kind == RangeOption::Kind::kAutoAll;
   return mapping;
 }
 
@@ -105,13 +118,16 @@ class BatchTally {
 
 // Finds one range over every input (--range auto-all) and says it once; nothing when no
 // input could be read. readable tells which inputs could.
-std::optional<ValueRange> FindBatchRange(const RunOptions& run, std::vector<bool>& readable) {
+// identities holds each input's identity before it was read.
+std::optional<ValueRange> FindBatchRange(const RunOptions& run, std::vector<bool>& readable,
+                                         std::vector<std::optional<FileIdentity>>& identities) {
   std::vector<std::optional<ValueRange>> ranges(run.inputs.size());
+  identities.resize(run.inputs.size());
   RunOverInputs(
       run,
       [&](const std::string& input, std::size_t i, unsigned readerThreads,
           ReadProgress progress) {
-        return FindInputRange(input, readerThreads, progress, ranges[i]);
+        return FindInputRange(input, readerThreads, progress, ranges[i], identities[i]);
       },
       "pass 1 of 2: measuring");
   std::optional<ValueRange> batch;
@@ -151,14 +167,17 @@ ExitStatus ConvertAll(const ConvertOptions& options, const RunOptions& run,
   // The second pass converts, through the one range, the inputs the first pass could read;
   // the others were reported there and stay unwritten.
   std::vector<bool> readable;
-  mapping->range = FindBatchRange(run, readable);
+  std::vector<std::optional<FileIdentity>> identities;
+  mapping->range = FindBatchRange(run, readable, identities);
   RunOptions second = run;
   std::vector<OutputTarget> outputs;
+  std::vector<std::optional<FileIdentity>> measured;
   second.inputs.clear();
   for (std::size_t i = 0; i < run.inputs.size(); ++i) {
     if (!readable[i]) continue;
     second.inputs.push_back(run.inputs[i]);
     outputs.push_back(plan.outputs[i]);
+    measured.push_back(identities[i]);
   }
   tally.CountFailed(run.inputs.size() - second.inputs.size());
   if (!mapping->range) return ExitStatus::kFailure;
@@ -166,8 +185,8 @@ ExitStatus ConvertAll(const ConvertOptions& options, const RunOptions& run,
       second,
       [&](const std::string& input, std::size_t i, unsigned readerThreads,
           ReadProgress progress) {
-        return tally.Count(
-            ConvertOne(options, mapping, input, outputs[i], readerThreads, std::move(progress)));
+        return tally.Count(ConvertOne(options, mapping, input, outputs[i], readerThreads,
+                                      std::move(progress), measured[i]));
       },
       "pass 2 of 2: converting");
   return second.inputs.size() < run.inputs.size() ? ExitStatus::kFailure : converted;

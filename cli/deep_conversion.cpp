@@ -21,10 +21,6 @@ ReadProgress HalfOf(const ReadProgress& progress, std::optional<std::uint64_t> s
   return [progress, before](std::uint64_t consumed) { progress(before + consumed / 2); };
 }
 
-std::string CellCount(std::uint64_t cells) {
-  return std::to_string(cells) + (cells == 1 ? " cell" : " cells");
-}
-
 }  // namespace
 
 std::string TooWideMessage(const ValueRange& range) {
@@ -37,8 +33,10 @@ std::string ConstantNote(const ValueRange& range) {
 }
 
 InputReport FindInputRange(const std::string& input, unsigned readerThreads,
-                           const ReadProgress& progress, std::optional<ValueRange>& range) {
+                           const ReadProgress& progress, std::optional<ValueRange>& range,
+                           std::optional<FileIdentity>& identity) {
   InputReport report;
+  identity = IdentityOf(input);
   const RangeResult found =
       FindValueRange(InputPath(input), InputReadSettings(readerThreads, progress));
   if (!found.load.ok) {
@@ -52,12 +50,13 @@ InputReport FindInputRange(const std::string& input, unsigned readerThreads,
 
 InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
                         const DeepMapping& mapping, const VolumeTransforms& transforms,
-                        unsigned readerThreads, const ReadProgress& progress) {
+                        unsigned readerThreads, const ReadProgress& progress,
+                        std::optional<FileIdentity> measured) {
   InputReport report;
   std::optional<ValueRange> range = mapping.range;
   const std::optional<std::uint64_t> size = InputSize(input);
   if (mapping.ownRange) {
-    report = FindInputRange(input, readerThreads, HalfOf(progress, size, false), range);
+    report = FindInputRange(input, readerThreads, HalfOf(progress, size, false), range, measured);
     if (report.failed) return report;
     if (!range->IsMappable()) {
       report.errors = FileMessage(input, TooWideMessage(*range));
@@ -73,17 +72,18 @@ InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
   const ParallelReadSettings settings = InputReadSettings(readerThreads, readProgress);
 
   DeepVolume volume(mapping.depth);
-  LoadResult loaded;
-  if (range) {
-    const MappedLoadResult mapped = ReadVoxelText(InputPath(input), volume, *range, settings);
-    loaded = mapped.load;
-    if (loaded.ok && mapped.clampedCells > 0) {
-      report.notes += FileMessage(
-          input, CellCount(mapped.clampedCells) + " clamped into " + FormatRange(*range));
-    }
-  } else {
-    loaded = ReadVoxelText(InputPath(input), volume, settings);
+  const LoadResult loaded = range ? ReadVoxelText(InputPath(input), volume, *range, settings)
+                                  : ReadVoxelText(InputPath(input), volume, settings);
+  if (loaded.ok && (mapping.ownRange || mapping.batchRange) &&
+      (!measured || IdentityOf(input) != *measured)) {
+    report.errors = FileMessage(input, std::string("the file changed between the two reads of "
+                                                   "--range ") +
+                                           (mapping.ownRange ? "auto" : "auto-all") +
+                                           "; nothing written");
+    report.failed = true;
+    return report;
   }
+  if (loaded.ok) report.notes += ClampedNote(input, loaded, mapping.depth, range, true);
   FinishConversion(input, loaded, transforms, volume, output, report);
   return report;
 }

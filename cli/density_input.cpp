@@ -41,6 +41,8 @@ DensityInput DensityInput::Read(const std::string& input, unsigned readerThreads
     // A text that convert cannot make a df3 of is refused as convert refuses it.
     read.error_ = FileMessage(input, problem);
     read.reason_ = std::move(problem);
+  } else {
+    read.notes_ = ClampedNote(input, loaded, Df3Depth::k8, std::nullopt, false);
   }
   return read;
 }

@@ -27,6 +27,8 @@ class DensityInput {
 
   bool Ok() const noexcept { return error_.empty(); }
   const std::string& Error() const noexcept { return error_; }
+  // What to say unless quiet: how many cells of a voxel text were clamped; else empty.
+  const std::string& Notes() const noexcept { return notes_; }
   // The reason alone, without the program and file names, for JSON.
   const std::string& Reason() const noexcept { return reason_; }
   // Where a voxel text failed, counted from 1; 0 when the failure has no place.
@@ -40,6 +42,7 @@ class DensityInput {
  private:
   std::variant<Df3Volume, VoxelVolume> cells_;
   std::string error_;
+  std::string notes_;
   std::string reason_;
   std::size_t line_ = 0;
   std::size_t column_ = 0;

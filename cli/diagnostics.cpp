@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli/console.h"
+#include "cli/range_option.h"
 #include "cli/shown_name.h"
 
 namespace voxloom::cli {
@@ -51,6 +52,19 @@ std::string LoadFailureMessage(std::string_view file, const LoadResult& result) 
 
 std::string ConvertFailureMessage(std::string_view file, const LoadResult& result) {
   return FailureMessage(file, result, "; real values need --range (e.g. --range auto)");
+}
+
+std::string ClampedNote(std::string_view file, const LoadResult& result, Df3Depth depth,
+                        const std::optional<ValueRange>& range, bool convert) {
+  const std::uint64_t cells = result.clampedCells;
+  if (cells == 0) return {};
+  std::string note = std::to_string(cells) + (cells == 1 ? " cell" : " cells") + " clamped into ";
+  if (range) return FileMessage(file, note + FormatRange(*range));
+  note += "0.." + std::to_string(MaxCellValue(depth)) + "; " + (convert ? "" : "convert ");
+  if (depth != Df3Depth::k32) {
+    note += depth == Df3Depth::k8 ? "--depth 16 or " : "--depth 32 or ";
+  }
+  return FileMessage(file, note + "--range keeps their values");
 }
 
 std::string SaveFailureMessage(std::string_view input, const SaveResult& result) {

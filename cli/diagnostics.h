@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli/exit_status.h"
 #include "core/df3_writer.h"
+#include "core/value_range.h"
+#include "core/voxel_cell.h"
 #include "core/voxel_text_reader.h"
 
 namespace voxloom::cli {
@@ -29,6 +32,13 @@ std::string PlaceMessage(std::string_view file, std::size_t line, std::size_t co
 // which convert reads with --range and the other subcommands do not read.
 std::string LoadFailureMessage(std::string_view file, const LoadResult& result);
 std::string ConvertFailureMessage(std::string_view file, const LoadResult& result);
+// "voxloom-cli: FILE: N cells clamped into MIN:MAX" after a read through range, "...clamped
+// into 0..255; --depth 16 or --range keeps their values" after a read of whole numbers at
+// depth (with "convert" before the options where the command is another); empty when the
+// read clamped no cell.
+std::string ClampedNote(std::string_view file, const LoadResult& result, Df3Depth depth,
+                        const std::optional<ValueRange>& range, bool convert);
+
 // Why the df3 of input could not be written; the writer's reason names the output.
 std::string SaveFailureMessage(std::string_view input, const SaveResult& result);
 // "voxloom-cli: cannot write standard output: " and the system's text for errno value error.

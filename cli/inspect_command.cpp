@@ -21,6 +21,7 @@ InputReport InspectOne(const InspectOptions& options, const std::string& input,
                        unsigned readerThreads, ReadProgress progress) {
   const DensityInput read = DensityInput::Read(input, readerThreads, std::move(progress));
   InputReport report;
+  report.notes = read.Notes();
   if (!read.Ok()) {
     report.errors = read.Error();
     report.failed = true;

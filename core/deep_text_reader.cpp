@@ -76,21 +76,20 @@ LoadResult ReadWhole(const std::filesystem::path& path, DeepVolume& volume,
 }
 
 template <DepthCell Cell>
-MappedLoadResult ReadMapped(const std::filesystem::path& path, DeepVolume& volume,
-                            const ValueRange& range, const ParallelReadSettings& settings) {
-  MappedLoadResult mapped;
+LoadResult ReadMapped(const std::filesystem::path& path, DeepVolume& volume,
+                      const ValueRange& range, const ParallelReadSettings& settings) {
   if (!range.IsMappable()) {
-    mapped.load.failure = LoadFailure::kBadRange;
-    mapped.load.reason = "the range's ends are further apart than the largest real number";
-    return mapped;
+    LoadResult refused;
+    refused.failure = LoadFailure::kBadRange;
+    refused.reason = "the range's ends are further apart than the largest real number";
+    return refused;
   }
   const RangeMapping mapping(range, kDepthOf<Cell>);
-  mapped.load = Guarded([&](LoadResult& result) {
+  return Guarded([&](LoadResult& result) {
     DeepTarget<Cell, MappedGridSink<Cell>> target(volume, &mapping);
     ReadValueText<RealValues>(path, target, result, settings);
-    if (target.Made()) mapped.clampedCells = target.Made()->ClampedCells();
+    if (target.Made()) result.clampedCells += target.Made()->ClampedCells();
   });
-  return mapped;
 }
 
 }  // namespace
@@ -105,8 +104,8 @@ LoadResult ReadVoxelText(const std::filesystem::path& path, DeepVolume& volume,
   return {};
 }
 
-MappedLoadResult ReadVoxelText(const std::filesystem::path& path, DeepVolume& volume,
-                               const ValueRange& range, const ParallelReadSettings& settings) {
+LoadResult ReadVoxelText(const std::filesystem::path& path, DeepVolume& volume,
+                         const ValueRange& range, const ParallelReadSettings& settings) {
   switch (volume.Depth()) {
     case Df3Depth::k8: return ReadMapped<std::uint8_t>(path, volume, range, settings);
     case Df3Depth::k16: return ReadMapped<std::uint16_t>(path, volume, range, settings);

@@ -18,24 +18,18 @@ namespace voxloom {
 // could not be sized. No exception escapes.
 
 // Whole-number value fields, each clamped into the volume's depth (0..255, 0..65535 or
-// 0..4294967295); for depth 8 the cells ReadVoxelText stores.
+// 0..4294967295) and counted in clampedCells when it is; for depth 8 the cells ReadVoxelText
+// stores.
 LoadResult ReadVoxelText(const std::filesystem::path& path, DeepVolume& volume,
                          const ParallelReadSettings& settings = {});
 
-// The outcome of a read through a range.
-struct MappedLoadResult {
-  LoadResult load;
-  // Cells whose value lay outside the range and were clamped to its ends.
-  std::uint64_t clampedCells = 0;
-};
-
 // Real value fields (see ParseRealNumber), mapped through range onto the volume's depth as
-// RangeMapping describes. A field that is not a real number (NaN, an infinity, hex, text) or
-// too large for a double fails the read; a range that is not mappable (ValueRange::IsMappable)
-// fails it before the file is opened, leaving the volume as it was.
-MappedLoadResult ReadVoxelText(const std::filesystem::path& path, DeepVolume& volume,
-                               const ValueRange& range,
-                               const ParallelReadSettings& settings = {});
+// RangeMapping describes; clampedCells counts the values outside the range. A field that is not
+// a real number (NaN, an infinity, hex, text) or too large for a double fails the read; a range
+// that is not mappable (ValueRange::IsMappable) fails it before the file is opened, leaving the
+// volume as it was.
+LoadResult ReadVoxelText(const std::filesystem::path& path, DeepVolume& volume,
+                         const ValueRange& range, const ParallelReadSettings& settings = {});
 
 // The outcome of FindValueRange.
 struct RangeResult {

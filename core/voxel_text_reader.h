@@ -50,6 +50,9 @@ struct LoadResult {
   std::string reason;
   // For a refused field: what it looks like.
   FieldLook look = FieldLook::kOther;
+  // Of the cells stored, those whose value lay outside what a cell holds (or outside the range
+  // of a read through one) and was clamped to its nearer end.
+  std::uint64_t clampedCells = 0;
 
   // "line 12, column 7: \"1.5\" is not a whole number", or the bare reason when there is no
   // place to give; empty when ok.

@@ -28,7 +28,7 @@ namespace {
 
 using voxloom::DeepVolume;
 using voxloom::Df3Depth;
-using voxloom::MappedLoadResult;
+using voxloom::LoadResult;
 using voxloom::ParallelReadSettings;
 using voxloom::RangeResult;
 using voxloom::fuzz::InputPath;
@@ -80,9 +80,9 @@ void CheckSave(const voxloom::VoxelVolume& volume) {
   if (voxloom::WriteDf3("/dev/null", volume).ok != saved.ok) __builtin_trap();
 }
 
-bool SameOutcome(const MappedLoadResult& a, const DeepVolume& volumeA, const MappedLoadResult& b,
+bool SameOutcome(const LoadResult& a, const DeepVolume& volumeA, const LoadResult& b,
                  const DeepVolume& volumeB) {
-  if (a.load.ok != b.load.ok || a.load.Describe() != b.load.Describe() ||
+  if (a.ok != b.ok || a.Describe() != b.Describe() ||
       a.clampedCells != b.clampedCells || volumeA.CellCount() != volumeB.CellCount()) {
     return false;
   }
@@ -101,11 +101,11 @@ void CompareRealReads(const std::uint8_t* data, std::size_t size,
   const voxloom::ValueRange range{-1.5, size < 2 ? 1.0 : 0.25 * data[1]};
 
   DeepVolume volume(depth, kFuzzCellLimit);
-  const MappedLoadResult mapped =
+  const LoadResult mapped =
       voxloom::ReadVoxelText(InputPath(), volume, range, ParallelReadSettings::OneThread());
-  if (mapped.load.ok != mapped.load.reason.empty()) __builtin_trap();
+  if (mapped.ok != mapped.reason.empty()) __builtin_trap();
   DeepVolume splitVolume(depth, kFuzzCellLimit);
-  const MappedLoadResult splitMapped =
+  const LoadResult splitMapped =
       voxloom::ReadVoxelText(InputPath(), splitVolume, range, split);
   if (!SameOutcome(mapped, volume, splitMapped, splitVolume)) __builtin_trap();
 
@@ -117,11 +117,11 @@ void CompareRealReads(const std::uint8_t* data, std::size_t size,
   }
   // A text whose range was found is read through a range as well, short of a grid too large.
   if (found.load.ok && found.range.min > found.range.max) __builtin_trap();
-  if (found.load.ok && !mapped.load.ok && mapped.load.failure != voxloom::LoadFailure::kNoMemory) {
+  if (found.load.ok && !mapped.ok && mapped.failure != voxloom::LoadFailure::kNoMemory) {
     __builtin_trap();
   }
 
-  if (mapped.load.ok) voxloom::WriteDf3("/dev/null", volume);
+  if (mapped.ok) voxloom::WriteDf3("/dev/null", volume);
 }
 
 // The block parsers against the field scanner on the bytes as one text, ended or cut after a

@@ -41,9 +41,11 @@ const DeepCase kDeepCases[] = {
     {"ExampleAt16Bits", test::kExampleText, Df3Depth::k16, std::nullopt,
      Values(test::kExampleCells.begin(), test::kExampleCells.end()), 0, ""},
     {"WholeNumbersClampTo16Bits", "4,1,1\n-5,65535,65536,2147483647", Df3Depth::k16,
-     std::nullopt, {0, 65535, 65535, 65535}, 0, ""},
+     std::nullopt, {0, 65535, 65535, 65535}, 3, ""},
     {"WholeNumbersClampTo32Bits", "4,1,1\n-2147483648,65536,2147483647,0007", Df3Depth::k32,
-     std::nullopt, {0, 65536, 2147483647, 7}, 0, ""},
+     std::nullopt, {0, 65536, 2147483647, 7}, 1, ""},
+    {"WholeNumbersClampTo8Bits", "6,1,1\n255,256,-1,9999,0300,+7", Df3Depth::k8, std::nullopt,
+     {255, 255, 0, 255, 255, 7}, 4, ""},
     {"WholeNumbersRefuseFractionsWithoutARange", "2,1,1\n1,0.5", Df3Depth::k16, std::nullopt,
      {1, 0}, 0, "line 2, column 3: \"0.5\" is not a whole number"},
     {"RangeMapsAndClampsAtBothEnds", "5,1,1\n-0.1,0,0.75,1.5,7", Df3Depth::k8,
@@ -52,6 +54,9 @@ const DeepCase kDeepCases[] = {
      {0, 32768, 65535, 0}, 1, ""},
     {"RangeAt32Bits", "3,1,1\n0,0.5,1", Df3Depth::k32, ValueRange{0, 1},
      {0, 2147483648u, 4294967295u}, 0, ""},
+    {"ExactHalfAt16Bits", "1,1,1\n129.73", Df3Depth::k16, ValueRange{-3, 899.564}, {9638}, 0, ""},
+    {"RangeTooWideToMap", "1,1,1\n0", Df3Depth::k16, ValueRange{-1e308, 1e308}, {}, 0,
+     "the range's ends are further apart than the largest real number"},
     {"EveryRealForm", "6,1,1\n.5 , 5.,+1e0,\t-1.5e-3\r\n2E+0,0", Df3Depth::k8, ValueRange{0, 5},
      {26, 255, 51, 0, 102, 0}, 1, ""},
     {"SurplusIsNeverJudged", "1,1,1\n0.5,nan,,x", Df3Depth::k8, ValueRange{0, 1}, {128}, 0, ""},
@@ -92,20 +97,13 @@ TEST_P(DeepRead, GivesTheCellsOrSaysWhereAndWhy) {
   for (const auto& settings :
        {ParallelReadSettings::OneThread(), ParallelReadSettings::Split(3, 4)}) {
     DeepVolume volume(c.depth);
-    LoadResult load;
-    std::uint64_t clamped = 0;
-    if (c.range) {
-      const MappedLoadResult mapped = ReadVoxelText(path, volume, *c.range, settings);
-      load = mapped.load;
-      clamped = mapped.clampedCells;
-    } else {
-      load = ReadVoxelText(path, volume, settings);
-    }
+    const LoadResult load = c.range ? ReadVoxelText(path, volume, *c.range, settings)
+                                    : ReadVoxelText(path, volume, settings);
     EXPECT_EQ(load.ok, c.where.empty());
     EXPECT_EQ(load.Describe(), c.where);
     EXPECT_EQ(CellValues(volume), c.cells);
     if (load.ok) {
-      EXPECT_EQ(clamped, c.clamped);
+      EXPECT_EQ(load.clampedCells, c.clamped);
     }
   }
 }
@@ -135,9 +133,9 @@ TEST(DeepRead, KeepsARealFieldThatStraddlesTwoReadBuffers) {
   std::string text = "200000,1,1\n";
   for (std::size_t i = 0; i < count; ++i) text += i % 2 == 0 ? "0.000000500," : "1.000000000,";
   DeepVolume volume(Df3Depth::k16);
-  const MappedLoadResult mapped = ReadVoxelText(folder.Write("in.txt", text), volume, {0, 1},
-                                                ParallelReadSettings::OneThread());
-  ASSERT_TRUE(mapped.load.ok) << mapped.load.Describe();
+  const LoadResult mapped = ReadVoxelText(folder.Write("in.txt", text), volume, {0, 1},
+                                          ParallelReadSettings::OneThread());
+  ASSERT_TRUE(mapped.ok) << mapped.Describe();
   for (std::size_t i = 0; i < count; ++i) {
     ASSERT_EQ(volume.CellValue(i), i % 2 == 0 ? 0u : 65535u) << i;
   }
@@ -152,9 +150,9 @@ TEST(DeepRead, RefusesATooLongRealFieldAlsoWhenItStraddlesTwoReadBuffers) {
   for (const auto& settings :
        {ParallelReadSettings::OneThread(), ParallelReadSettings::Split(4096, 3)}) {
     DeepVolume volume(Df3Depth::k16);
-    const MappedLoadResult mapped =
+    const LoadResult mapped =
         ReadVoxelText(folder.Write("in.txt", text), volume, ValueRange{0, 1}, settings);
-    EXPECT_EQ(mapped.load.Describe(),
+    EXPECT_EQ(mapped.Describe(),
               "line " + std::to_string(blankLines + 2) +
                   ", column 3: \"0.555555555555555555...\" is longer than the 1000 bytes a real "
                   "number may take");

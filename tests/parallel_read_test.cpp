@@ -52,12 +52,12 @@ std::vector<DeepOutcome> DeepOutcomes(const std::filesystem::path& path,
   for (const Df3Depth depth : {Df3Depth::k16, Df3Depth::k32}) {
     DeepVolume volume(depth, kCellLimit);
     const LoadResult load = ReadVoxelText(path, volume, settings);
-    outcomes.push_back({load.Describe(), cellsOf(volume)});
+    outcomes.push_back({load.Describe(), cellsOf(volume), load.clampedCells});
   }
   for (const Df3Depth depth : {Df3Depth::k8, Df3Depth::k16, Df3Depth::k32}) {
     DeepVolume volume(depth, kCellLimit);
-    const MappedLoadResult mapped = ReadVoxelText(path, volume, {-3.5, 200.25}, settings);
-    outcomes.push_back({mapped.load.Describe(), cellsOf(volume), mapped.clampedCells});
+    const LoadResult mapped = ReadVoxelText(path, volume, {-3.5, 200.25}, settings);
+    outcomes.push_back({mapped.Describe(), cellsOf(volume), mapped.clampedCells});
   }
   const RangeResult found = FindValueRange(path, settings);
   outcomes.push_back({found.load.Describe(), {}, 0, found.range.min, found.range.max});

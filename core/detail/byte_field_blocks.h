@@ -84,10 +84,15 @@ template <int n>
 // field of five digits or more, an empty field before a comma, and any byte that is neither a
 // digit nor a separator end the run at the start of their field.
 //
+// A field's value is above 255, and clamped, where its thousands digit counts, where its
+// hundreds digit is 3 or more, or where it is 2 and the tens and units make more than 55; such
+// fields are added to clamped.
+//
 // out needs room for kSlack values past those written. The kSlack values past the last one
 // written are read and written back as they were, so no other thread may write them meanwhile.
 [[gnu::target("avx2")]] inline const char* ParseByteBlocks(const char* p, const char* end,
-                                                          std::uint8_t*& out) {
+                                                          std::uint8_t*& out,
+                                                          std::size_t& clamped) {
   const __m256i units = LoadTable(kUnits);
   const __m256i tens = LoadTable(kTens);
   const __m256i hundreds = LoadTable(kHundreds);
@@ -102,11 +107,14 @@ template <int n>
   std::uint64_t previousSeparators = std::uint64_t{1} << 63;
   std::uint64_t previousDigits = 0;
   std::uint8_t previousLastValue = 0;
+  bool previousLastClamped = false;
+  const __m256i all = _mm256_set1_epi8(static_cast<char>(0xFF));
   while (end - p >= 64) {
     alignas(32) std::uint8_t endingValues[64];
     std::uint64_t separators = 0;
     std::uint64_t digits = 0;
     std::uint64_t commas = 0;
+    std::uint64_t over = 0;
     for (int half = 0; half < 2; ++half) {
       const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
       const __m256i comma = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(','));
@@ -130,7 +138,12 @@ template <int n>
       _mm256_store_si256(
           reinterpret_cast<__m256i*>(endingValues + 32 * half),
           _mm256_adds_epu8(_mm256_adds_epu8(thousand, hundred), belowHundred));
+      const __m256i clamps = _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpeq_epi8(thousand, all), _mm256_cmpeq_epi8(hundred, all)),
+          _mm256_and_si256(_mm256_cmpeq_epi8(hundred, _mm256_set1_epi8(-56)),
+                           _mm256_cmpgt_epi8(belowHundred, _mm256_set1_epi8(55))));
       const int shift = 32 * half;
+      over |= Bits(clamps) << shift;
       separators |= Bits(separator) << shift;
       digits |= Bits(digit) << shift;
       commas |= Bits(comma) << shift;
@@ -148,8 +161,12 @@ template <int n>
     // The separators before the first stop, each closing a field of one to four digits or
     // none (a line end after a separator).
     const std::uint64_t closing = separators & (stops - 1) & ~stops;
-    if ((previousDigits >> 63 & closing & 1) != 0) *out++ = previousLastValue;
+    if ((previousDigits >> 63 & closing & 1) != 0) {
+      *out++ = previousLastValue;
+      clamped += previousLastClamped ? 1 : 0;
+    }
     const std::uint64_t ends = digits & (closing >> 1);
+    clamped += static_cast<std::size_t>(std::popcount(ends & over));
     std::uint8_t* const packedEnd = out + std::popcount(ends);
     std::uint64_t beyond = 0;
     std::memcpy(&beyond, packedEnd, sizeof beyond);
@@ -168,6 +185,7 @@ template <int n>
     previousSeparators = separators;
     previousDigits = digits;
     previousLastValue = endingValues[63];
+    previousLastClamped = (over >> 63 & 1) != 0;
     p += 64;
   }
   return fieldStart;

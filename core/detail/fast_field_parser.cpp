@@ -82,6 +82,7 @@ BlockMasks ClassifyPortable(const char* block) noexcept {
 template <class Codec, BlockMasks (*Classify)(const char*) noexcept>
 [[gnu::always_inline]] inline std::ptrdiff_t ParseBlock(const char* p,
                                                         typename Codec::Value*& out,
+                                                        std::size_t& clamped,
                                                         bool& unusual) noexcept {
   const BlockMasks masks = Classify(p);
   // Only the separators below the lowest unusual byte close fields known to be bare digits.
@@ -98,7 +99,9 @@ template <class Codec, BlockMasks (*Classify)(const char*) noexcept>
         return fieldStart;
       }
     } else {
-      *out++ = Codec::FromDigits(QuadDigitsValue(LoadQuad(p + fieldStart), length));
+      const std::uint32_t digits = QuadDigitsValue(LoadQuad(p + fieldStart), length);
+      *out++ = Codec::FromDigits(digits);
+      clamped += Codec::ClampsDigits(digits) ? 1 : 0;
     }
     fieldStart = end + 1;
   }
@@ -110,10 +113,11 @@ template <class Codec, BlockMasks (*Classify)(const char*) noexcept>
 // block's bytes are left. Returns where FieldScanner takes over.
 template <class Codec, BlockMasks (*Classify)(const char*) noexcept>
 [[gnu::always_inline]] inline const char* ParseBlocks(const char* p, const char* end,
-                                                      typename Codec::Value*& out) noexcept {
+                                                      typename Codec::Value*& out,
+                                                      std::size_t& clamped) noexcept {
   while (end - p >= kBlock) {
     bool unusual = false;
-    p += ParseBlock<Codec, Classify>(p, out, unusual);
+    p += ParseBlock<Codec, Classify>(p, out, clamped, unusual);
     if (unusual) break;
   }
   return p;
@@ -134,12 +138,13 @@ template <class Codec, auto Blocks>
                                                     bool endsText,
                                                     typename Codec::Value* out) noexcept {
   typename Codec::Value* const first = out;
+  std::size_t clamped = 0;
   auto written = [&] { return static_cast<std::size_t>(out - first); };
   const char* p = begin;
   std::size_t scannerRun = kScannerRun<Codec>;
   while (p < end) {
     const char* const blocksFrom = p;
-    p = Blocks(p, end, out);
+    p = Blocks(p, end, out, clamped);
     if (p == end) break;
     scannerRun = p == blocksFrom ? std::min(2 * scannerRun, kLongestScannerRun)
                                  : kScannerRun<Codec>;
@@ -147,6 +152,7 @@ template <class Codec, auto Blocks>
     std::size_t taken = 0;
     auto sink = [&](typename Codec::Field value, std::uint64_t) {
       *out++ = Codec::FromField(value);
+      clamped += Codec::ClampsField(value) ? 1 : 0;
       return ++taken < scannerRun;
     };
     using Stop = typename ScannerFor<Codec>::Stop;
@@ -156,14 +162,14 @@ template <class Codec, auto Blocks>
         p = outcome.next;
         break;
       case Stop::kBadField:
-        return {written(), false};
+        return {written(), false, clamped};
       case Stop::kNeedInput: {
         const bool whole = !endsText || scanner.Finish(sink) != Stop::kBadField;
-        return {written(), whole};
+        return {written(), whole, clamped};
       }
     }
   }
-  return {written(), true};
+  return {written(), true, clamped};
 }
 
 template <class Codec>

@@ -22,8 +22,9 @@ ByteClassifier FastestByteClassifier() noexcept;
 
 // How far ParseCellValues got.
 struct ParsedRun {
-  std::size_t values = 0;  // cell values written, in text order
-  bool whole = false;      // the whole text was parsed and no field was refused
+  std::size_t values = 0;   // cell values written, in text order
+  bool whole = false;       // the whole text was parsed and no field was refused
+  std::size_t clamped = 0;  // of the values written, those the codec clamped
 };
 
 // Parses the fields of [begin, end) into the codec's values at out, exactly as its FieldScanner

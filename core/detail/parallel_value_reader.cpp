@@ -185,7 +185,9 @@ class ChunkedRead {
     }
   }
 
-  ParallelReadProgress Progress() const noexcept { return {cellsStored_.load(), resumeOffset_}; }
+  ParallelReadProgress Progress() const noexcept {
+    return {cellsStored_.load(), resumeOffset_, cellsClamped_};
+  }
 
  private:
   enum class Take : std::uint8_t { kChunk, kWait, kDone };
@@ -271,9 +273,15 @@ class ChunkedRead {
     bool goesOn = false;
     std::size_t count = 0;
     if (slot.run.values >= needed) {
-      count = needed;
+      // Which of the values beyond the last cell were clamped is not known, so a chunk that
+      // clamped any leaves its count to the sequential scanner.
+      if (slot.run.values == needed || slot.run.clamped == 0) {
+        count = needed;
+        cellsClamped_ += slot.run.clamped;
+      }
     } else if (slot.run.whole && chunk + 1 < chunkCount_) {
       count = slot.run.values;
+      cellsClamped_ += slot.run.clamped;
       resumeOffset_ = slot.endOffset;
       goesOn = true;
     }
@@ -322,6 +330,7 @@ class ChunkedRead {
   std::atomic<bool> stopped_{false};
   std::atomic<std::size_t> cellsStored_{0};
   std::uint64_t resumeOffset_;  // written only while counting
+  std::uint64_t cellsClamped_ = 0;  // likewise
 };
 
 unsigned ThreadCount(unsigned wanted, std::size_t chunksAtOnce) noexcept {

@@ -14,6 +14,8 @@ struct ParallelReadProgress {
   // Where the text of the next cell's field may start, right after a separator: the place
   // to go on from with FieldScanner when not every cell was stored.
   std::uint64_t resumeOffset = 0;
+  // Of the cells stored, those whose value the codec clamped.
+  std::uint64_t cellsClamped = 0;
 };
 
 // Fills the cells of sink (see cell_sinks.h) front to back from the value fields of file, read

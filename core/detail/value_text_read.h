@@ -178,6 +178,7 @@ void ReadValueText(const std::filesystem::path& path, Target& target, LoadResult
     const ParallelReadProgress progress =
         ReadValuesInParallel<Codec>(file.get(), stream.Position(), *fileSize, *sink, chunked);
     stored = progress.cellsStored;
+    result.clampedCells = progress.cellsClamped;
     if (stored < cells && !stream.SeekTo(progress.resumeOffset)) {
       ExplainStop({FieldStream::End::kReadError, FieldError::kNone, 0}, stream, "", result);
       return;
@@ -188,6 +189,7 @@ void ReadValueText(const std::filesystem::path& path, Target& target, LoadResult
       stored == cells ? FieldStream::End::kSinkFull
                       : stream.Pull(scanner, [&](typename Codec::Field value, std::uint64_t) {
                           sink->StoreOne(stored++, Codec::FromField(value));
+                          result.clampedCells += Codec::ClampsField(value) ? 1 : 0;
                           return stored != cells;
                         });
   if (valuesEnd != FieldStream::End::kSinkFull) {

@@ -50,7 +50,9 @@ std::string Bytes(std::initializer_list<int> bytes) {
 
 const std::string kCloud = kExampleText;
 const std::string kCloudDf3(kExampleDf3.begin(), kExampleDf3.end());
-const std::string kSmall = "2,1,1\n-4,300\n";
+const std::string kSmall = "2,1,1\n0,255\n";
+// Whole numbers beyond 0..255, which are clamped and counted.
+const std::string kBeyond = "3,1,1\n-4,300,255\n";
 const std::string kSmallDf3 = Bytes({0, 2, 0, 1, 0, 1, 0, 255});
 const std::string kBroken = "4,3,2\n0,100,x,0\n";
 const std::string kOld = "an older df3, to be kept";
@@ -105,6 +107,24 @@ LargeSample MakeLargeSample() {
   return sample;
 }
 const LargeSample kLarge = MakeLargeSample();
+
+// The same layout with every 32nd value beyond 255 (300, 1000 or -7, in turn) and a surplus
+// of such values after the last cell, which are never counted.
+LargeSample MakeLargeSampleBeyond() {
+  constexpr int kX = 256, kY = 256, kZ = 24;
+  LargeSample sample{"256,256,24\n", Bytes({1, 0, 1, 0, 0, kZ})};
+  const char* const beyond[] = {"300", "1000", "-7"};
+  for (int i = 0; i < kX * kY * kZ; ++i) {
+    const bool clamped = i % 32 == 5;
+    const char* const field = beyond[(i / 32) % 3];
+    sample.text.append(clamped ? field : std::to_string(i % 200));
+    sample.text.push_back(i % kX == kX - 1 ? '\n' : ',');
+    sample.df3.push_back(static_cast<char>(clamped ? (field[0] == '-' ? 0 : 255) : i % 200));
+  }
+  sample.text += Repeated("999,", 5000);
+  return sample;
+}
+const LargeSample kLargeBeyond = MakeLargeSampleBeyond();
 
 // The large sample's df3 at 16 bits: the same header, each cell after a zero byte.
 std::string LargeAtSixteenBits() {
@@ -795,6 +815,26 @@ const CliCase kCases[] = {
      Usage("--pad: Value -1 not in range 0 to 32767"), {{"a.txt", kSmall}}},
 
     // --depth and --range: the bytes of deeper cells, real values mapped through a range.
+    {"ClampedWholeNumbersAreCounted", {{"b.txt", kBeyond}}, "$CLI convert b.txt", 0,
+     {"voxloom-cli: b.txt: 2 cells clamped into 0..255; --depth 16 or --range keeps their "
+      "values"},
+     {{"b.txt", kBeyond}, {"b.df3", Bytes({0, 3, 0, 1, 0, 1, 0, 255, 255})}}},
+    {"ClampedWholeNumbersAtEveryDepthAndCommand", {{"b.txt", kBeyond}},
+     "$CLI convert --depth 32 b.txt -o - | cat > /dev/null && $CLI convert -q b.txt && "
+     "$CLI check b.txt && $CLI inspect b.txt | head -1",
+     0,
+     {"voxloom-cli: b.txt: 1 cell clamped into 0..4294967295; --range keeps their values",
+      "voxloom-cli: b.txt: 2 cells clamped into 0..255; convert --depth 16 or --range keeps their "
+      "values",
+      "voxloom-cli: b.txt: 2 cells clamped into 0..255; convert --depth 16 or --range keeps their "
+      "values"},
+     {{"b.txt", kBeyond}, {"b.df3", Bytes({0, 3, 0, 1, 0, 1, 0, 255, 255})}},
+     "b.txt: 3 x 1 x 1, 3 values\nb.txt: voxel text, 3 x 1 x 1 cells of 8 bits\n"},
+    {"ClampedWholeNumbersOfALargeInputByThreads", {{"big.txt", kLargeBeyond.text}},
+     "$CLI convert -j 4 big.txt", 0,
+     {"voxloom-cli: big.txt: 49152 cells clamped into 0..255; --depth 16 or --range keeps their "
+      "values"},
+     {{"big.txt", kLargeBeyond.text}, {"big.df3", kLargeBeyond.df3}}},
     {"Depth8IsTheWindowsFile", {{"cloud.txt", kCloud}}, "$CLI convert --depth 8 cloud.txt", 0,
      {}, {{"cloud.txt", kCloud}, {"cloud.df3", kCloudDf3}}},
     {"Depth16OfTheExample", {{"cloud.txt", kCloud}}, "$CLI convert --depth 16 cloud.txt", 0, {},
@@ -803,7 +843,9 @@ const CliCase kCases[] = {
      "$CLI convert --depth 32 cloud.txt -o - | cat > deep.df3", 0, {},
      {{"cloud.txt", kCloud}, {"deep.df3", ExampleAtBytesPerCell(4)}}},
     {"Depth16ClampsWholeNumbersWithoutARange", {{"w.txt", "3,1,1\n-5,65535,70000\n"}},
-     "$CLI convert --depth 16 w.txt", 0, {},
+     "$CLI convert --depth 16 w.txt", 0,
+     {"voxloom-cli: w.txt: 2 cells clamped into 0..65535; --depth 32 or --range keeps their "
+      "values"},
      {{"w.txt", "3,1,1\n-5,65535,70000\n"},
       {"w.df3", Bytes({0, 3, 0, 1, 0, 1, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})}}},
     {"FixedRangeClampsAtBothEnds", {{"reals.txt", kReals}}, "$CLI convert --range 0:1.5 reals.txt",
@@ -912,6 +954,35 @@ const CliCase kCases[] = {
     {"AutoRangeOfStandardInput", {{"sim.txt", kSim}},
      "$CLI convert --range auto - -o sim.df3 < sim.txt", 2,
      Usage("--range auto reads each input twice; standard input cannot be"), {{"sim.txt", kSim}}},
+    {"AutoRangeOfAPipe", {{"sim.txt", kSim}},
+     "mkfifo f.txt && $CLI convert --range auto-all sim.txt f.txt -o 'f%d.df3'; s=$?; rm f.txt; "
+     "exit $s",
+     2, Usage("--range auto-all reads each input twice; 'f.txt' is not a regular file"),
+     {{"sim.txt", kSim}}},
+    // The second read opens the file 2 s late, once the first has opened it and a new file has
+    // taken its name.
+    {"AutoRangeOfAFileReplacedBetweenItsReads", {{"t.txt", kFrame0}, {"new.txt", kFrame1}},
+     "( strace -f -o trace.log -P t.txt -e trace=openat "
+     "-e inject=openat:delay_enter=2000000:when=2 $CLI convert --range auto t.txt 2>&1 | "
+     "grep -v '^strace: ' >&2; exit ${PIPESTATUS[0]} ) & "
+     "for i in $(seq 400); do grep -q 't.txt.*= [0-9]' trace.log 2>/dev/null && break; "
+     "sleep 0.05; done; mv new.txt t.txt; wait $!; s=$?; rm trace.log; exit $s",
+     1,
+     {"voxloom-cli: t.txt: the file changed between the two reads of --range auto; nothing "
+      "written",
+      "voxloom-cli: t.txt: range 0:10"},
+     {{"t.txt", kFrame1}}},
+    {"AutoAllOfAFileReplacedBetweenItsReads", {{"t.txt", kFrame0}, {"new.txt", kFrame1}},
+     "( strace -f -o trace.log -P t.txt -e trace=openat "
+     "-e inject=openat:delay_enter=2000000:when=2 $CLI convert --range auto-all t.txt 2>&1 | "
+     "grep -v '^strace: ' >&2; exit ${PIPESTATUS[0]} ) & "
+     "for i in $(seq 400); do grep -q 't.txt.*= [0-9]' trace.log 2>/dev/null && break; "
+     "sleep 0.05; done; mv new.txt t.txt; wait $!; s=$?; rm trace.log; exit $s",
+     1,
+     {"voxloom-cli: range 0:10 over 1 input",
+      "voxloom-cli: t.txt: the file changed between the two reads of --range auto-all; nothing "
+      "written"},
+     {{"t.txt", kFrame1}}},
 };
 
 // Fixes what a case needs around its folder, and undoes it.

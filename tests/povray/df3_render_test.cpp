@@ -158,8 +158,8 @@ TEST_F(PovrayRender, RendersTheSameVolumeAtEveryDepth) {
   std::vector<Image> images;
   for (const Df3Depth depth : {Df3Depth::k8, Df3Depth::k16, Df3Depth::k32}) {
     DeepVolume volume(depth);
-    const MappedLoadResult mapped = ReadVoxelText(input, volume, ValueRange{0, 1.5});
-    ASSERT_TRUE(mapped.load.ok) << mapped.load.Describe();
+    const LoadResult mapped = ReadVoxelText(input, volume, ValueRange{0, 1.5});
+    ASSERT_TRUE(mapped.ok) << mapped.Describe();
     EXPECT_GT(mapped.clampedCells, 0u);  // below 0 near the origin, above 1.5 at the far corner
     ASSERT_TRUE(WriteDf3(Df3Path(), volume).ok);
     ASSERT_EQ(std::filesystem::file_size(Df3Path()), 6 + 144 * BytesPerCell(depth));

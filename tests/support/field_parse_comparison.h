@@ -17,6 +17,8 @@ struct ParsedFields {
   bool whole = false;
   // ParseCellValues only: whether the room past the cells it wrote still holds what it held.
   bool roomUntouched = true;
+  // Of the cells, those the codec clamped.
+  std::size_t clamped = 0;
 
   bool operator==(const ParsedFields&) const = default;
 };
@@ -30,6 +32,7 @@ ParsedFields<Codec> ScanFields(const std::string& text, bool endsText) {
   ScannerFor<Codec> scanner;
   auto sink = [&](typename Codec::Field value, std::uint64_t) {
     parsed.cells.push_back(Codec::FromField(value));
+    parsed.clamped += Codec::ClampsField(value) ? 1 : 0;
     return true;
   };
   const auto outcome = scanner.Scan(text.data(), text.data() + text.size(), 0, sink);
@@ -56,6 +59,7 @@ ParsedFields<Codec> ParseFields(const std::string& text, bool endsText,
   cells.resize(run.values);
   parsed.cells = std::move(cells);
   parsed.whole = run.whole;
+  parsed.clamped = run.clamped;
   return parsed;
 }
 

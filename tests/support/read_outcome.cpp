@@ -21,6 +21,11 @@ std::string OutcomeDifference(const ReadOutcome& actual, const ReadOutcome& expe
       a.Describe() != e.Describe()) {
     return "\"" + a.Describe() + "\" instead of \"" + e.Describe() + "\"";
   }
+  if (a.look != e.look) return "looks";
+  if (a.clampedCells != e.clampedCells) {
+    return std::to_string(a.clampedCells) + " cells clamped instead of " +
+           std::to_string(e.clampedCells);
+  }
   const VoxelVolume& av = actual.volume;
   const VoxelVolume& ev = expected.volume;
   if (av.XDim() != ev.XDim() || av.YDim() != ev.YDim() || av.ZDim() != ev.ZDim()) {
