@@ -24,10 +24,11 @@ std::string Summary(const std::string& input, const VoxelVolume& volume) {
          " x " + std::to_string(volume.ZDim()) + ", " + std::to_string(cells) + " values\n";
 }
 
-InputReport CheckOne(const std::string& input, unsigned readerThreads, ReadProgress progress) {
+InputReport CheckOne(const std::string& input, unsigned readerThreads, ReadProgress progress,
+                     const TextLayout& layout) {
   InputReport report;
   VoxelVolume volume;
-  const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress));
+  const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress), layout);
   if (!loaded.ok) {
     report.errors = LoadFailureMessage(input, loaded);
     report.failed = true;
@@ -46,9 +47,10 @@ InputReport CheckOne(const std::string& input, unsigned readerThreads, ReadProgr
 }
 
 ExitStatus RunCheck(const RunOptions& options) {
-  return RunOverInputs(options, [](const std::string& input, std::size_t, unsigned readerThreads,
-                                   ReadProgress progress) {
-    return CheckOne(input, readerThreads, std::move(progress));
+  const TextLayout layout = InputLayout(options.blankSeparated);
+  return RunOverInputs(options, [&](const std::string& input, std::size_t,
+                                    unsigned readerThreads, ReadProgress progress) {
+    return CheckOne(input, readerThreads, std::move(progress), layout);
   });
 }
 

@@ -54,10 +54,11 @@ InputReport ConvertOne(const ConvertOptions& options, const std::optional<DeepMa
   }
   if (mapping) {
     return ConvertDeep(input, output, *mapping, options.transforms, readerThreads, progress,
-                       measured);
+                       InputLayout(options.run.blankSeparated), measured);
   }
   VoxelVolume volume;
-  const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress));
+  const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress),
+                                      InputLayout(options.run.blankSeparated));
   if (loaded.ok) report.notes = ClampedNote(input, loaded, Df3Depth::k8, std::nullopt, true);
   FinishConversion(input, loaded, options.transforms, volume, output, report);
   return report;
@@ -127,7 +128,8 @@ std::optional<ValueRange> FindBatchRange(const RunOptions& run, std::vector<bool
       run,
       [&](const std::string& input, std::size_t i, unsigned readerThreads,
           ReadProgress progress) {
-        return FindInputRange(input, readerThreads, progress, ranges[i], identities[i]);
+        return FindInputRange(input, readerThreads, progress, InputLayout(run.blankSeparated),
+                              ranges[i], identities[i]);
       },
       "pass 1 of 2: measuring");
   std::optional<ValueRange> batch;

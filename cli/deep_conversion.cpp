@@ -33,12 +33,13 @@ std::string ConstantNote(const ValueRange& range) {
 }
 
 InputReport FindInputRange(const std::string& input, unsigned readerThreads,
-                           const ReadProgress& progress, std::optional<ValueRange>& range,
+                           const ReadProgress& progress, const TextLayout& layout,
+                           std::optional<ValueRange>& range,
                            std::optional<FileIdentity>& identity) {
   InputReport report;
   identity = IdentityOf(input);
   const RangeResult found =
-      FindValueRange(InputPath(input), InputReadSettings(readerThreads, progress));
+      FindValueRange(InputPath(input), InputReadSettings(readerThreads, progress, layout));
   if (!found.load.ok) {
     report.errors = ConvertFailureMessage(input, found.load);
     report.failed = true;
@@ -51,12 +52,13 @@ InputReport FindInputRange(const std::string& input, unsigned readerThreads,
 InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
                         const DeepMapping& mapping, const VolumeTransforms& transforms,
                         unsigned readerThreads, const ReadProgress& progress,
-                        std::optional<FileIdentity> measured) {
+                        const TextLayout& layout, std::optional<FileIdentity> measured) {
   InputReport report;
   std::optional<ValueRange> range = mapping.range;
   const std::optional<std::uint64_t> size = InputSize(input);
   if (mapping.ownRange) {
-    report = FindInputRange(input, readerThreads, HalfOf(progress, size, false), range, measured);
+    report = FindInputRange(input, readerThreads, HalfOf(progress, size, false), layout, range,
+                            measured);
     if (report.failed) return report;
     if (!range->IsMappable()) {
       report.errors = FileMessage(input, TooWideMessage(*range));
@@ -69,7 +71,7 @@ InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
     }
   }
   const ReadProgress readProgress = mapping.ownRange ? HalfOf(progress, size, true) : progress;
-  const ParallelReadSettings settings = InputReadSettings(readerThreads, readProgress);
+  const ParallelReadSettings settings = InputReadSettings(readerThreads, readProgress, layout);
 
   DeepVolume volume(mapping.depth);
   const LoadResult loaded = range ? ReadVoxelText(InputPath(input), volume, *range, settings)

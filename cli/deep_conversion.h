@@ -33,13 +33,14 @@ struct DeepMapping {
 InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
                         const DeepMapping& mapping, const VolumeTransforms& transforms,
                         unsigned readerThreads, const ReadProgress& progress,
-                        std::optional<FileIdentity> measured);
+                        const TextLayout& layout, std::optional<FileIdentity> measured);
 
 // The range of input's real values, for a batch's one range (--range auto-all), and the
 // identity of the input before it was read; the report holds the reader's error when there is
 // no range.
 InputReport FindInputRange(const std::string& input, unsigned readerThreads,
-                           const ReadProgress& progress, std::optional<ValueRange>& range,
+                           const ReadProgress& progress, const TextLayout& layout,
+                           std::optional<ValueRange>& range,
                            std::optional<FileIdentity>& identity);
 
 // Why a range found by a first read cannot be mapped.

@@ -18,7 +18,8 @@ bool IsDf3Name(const std::string& input) {
 }
 
 DensityInput DensityInput::Read(const std::string& input, unsigned readerThreads,
-                                ReadProgress progress, const Df3SizeCheck& checkSizes) {
+                                ReadProgress progress, const TextLayout& layout,
+                                const Df3SizeCheck& checkSizes) {
   DensityInput read;
   if (IsDf3Name(input)) {
     Df3ReadResult result = ReadDf3(input, checkSizes);
@@ -30,7 +31,7 @@ DensityInput DensityInput::Read(const std::string& input, unsigned readerThreads
     return read;
   }
   VoxelVolume& volume = read.cells_.emplace<VoxelVolume>();
-  const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress));
+  const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress), layout);
   if (!loaded.ok) {
     read.reason_ = loaded.reason;
     read.line_ = loaded.line;

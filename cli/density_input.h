@@ -18,12 +18,12 @@ bool IsDf3Name(const std::string& input);
 // An input read whole, as a df3 file or as voxel text, whichever its name says.
 class DensityInput {
  public:
-  // Reads input with ReadDf3 or, for voxel text, with the core's text reader on readerThreads
-  // threads. On failure error holds the message to print, in the GNU form with the reader's
-  // line and column where it gives them. `checkSizes` judges a df3 file's sizes before its
-  // cells are read.
+  // Reads input with ReadDf3 or, for voxel text in layout, with the core's text reader on
+  // readerThreads threads. On failure error holds the message to print, in the GNU form with
+  // the reader's line and column where it gives them. `checkSizes` judges a df3 file's sizes
+  // before its cells are read.
   static DensityInput Read(const std::string& input, unsigned readerThreads, ReadProgress progress,
-                           const Df3SizeCheck& checkSizes = {});
+                           const TextLayout& layout, const Df3SizeCheck& checkSizes = {});
 
   bool Ok() const noexcept { return error_.empty(); }
   const std::string& Error() const noexcept { return error_; }

@@ -7,6 +7,7 @@
 #include "cli/density_input.h"
 #include "cli/figures_report.h"
 #include "cli/input_run.h"
+#include "cli/read_input.h"
 #include "cli/run_options.h"
 
 namespace voxloom::cli {
@@ -19,7 +20,8 @@ struct InspectOptions {
 
 InputReport InspectOne(const InspectOptions& options, const std::string& input,
                        unsigned readerThreads, ReadProgress progress) {
-  const DensityInput read = DensityInput::Read(input, readerThreads, std::move(progress));
+  const DensityInput read = DensityInput::Read(input, readerThreads, std::move(progress),
+                                               InputLayout(options.run.blankSeparated));
   InputReport report;
   report.notes = read.Notes();
   if (!read.Ok()) {

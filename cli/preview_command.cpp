@@ -14,6 +14,7 @@
 #include "cli/output_naming.h"
 #include "cli/picture/png_file.h"
 #include "cli/picture/preview_picture.h"
+#include "cli/read_input.h"
 #include "cli/usage.h"
 #include "core/usable_cpus.h"
 
@@ -35,7 +36,8 @@ struct PreviewOptions {
 std::string Preview(const PreviewOptions& options) {
   // A picture too large to draw is refused from a df3 file's header, before its cells are read.
   const DensityInput read = DensityInput::Read(
-      options.input, UsableCpuCount(), {}, [&](const std::array<std::uint16_t, 3>& sizes) {
+      options.input, UsableCpuCount(), {}, InputLayout(false),
+      [&](const std::array<std::uint16_t, 3>& sizes) {
         return picture::PreviewSizeProblem({sizes[0], sizes[1], sizes[2]}, options.Slices());
       });
   if (!read.Ok()) return read.Error();

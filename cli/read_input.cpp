@@ -12,19 +12,26 @@ std::filesystem::path InputPath(const std::string& input) {
                                   : std::filesystem::path(input);
 }
 
-ParallelReadSettings InputReadSettings(unsigned readerThreads, ReadProgress progress) {
+TextLayout InputLayout(bool blankSeparated) {
+  // A # line is never a number, so reading it as a comment misreads no text.
+  return TextLayout{blankSeparated, true};
+}
+
+ParallelReadSettings InputReadSettings(unsigned readerThreads, ReadProgress progress,
+                                       const TextLayout& layout) {
   // The threads' parser serves a large file best even on one thread; the settings change
   // nothing else.
   ParallelReadSettings settings;
+  settings.layout = layout;
   settings.threads = readerThreads;
   settings.progress = std::move(progress);
   return settings;
 }
 
 LoadResult ReadInput(const std::string& input, VoxelVolume& volume, unsigned readerThreads,
-                     ReadProgress progress) {
+                     ReadProgress progress, const TextLayout& layout) {
   return ReadVoxelText(InputPath(input), volume,
-                       InputReadSettings(readerThreads, std::move(progress)));
+                       InputReadSettings(readerThreads, std::move(progress), layout));
 }
 
 std::optional<std::uint64_t> InputSize(const std::string& input) {

@@ -14,13 +14,19 @@ namespace voxloom::cli {
 // The path the core reads for the input the user named ("-" for standard input).
 std::filesystem::path InputPath(const std::string& input);
 
-// The reader's settings for readerThreads threads, telling progress the bytes consumed.
-ParallelReadSettings InputReadSettings(unsigned readerThreads, ReadProgress progress);
+// The layout voxloom-cli reads text in: blank-separated or not, and with # comments always.
+TextLayout InputLayout(bool blankSeparated);
+
+// The reader's settings for text in layout on readerThreads threads, telling progress the
+// bytes consumed.
+ParallelReadSettings InputReadSettings(unsigned readerThreads, ReadProgress progress,
+                                       const TextLayout& layout);
 
 // Reads the input the user named ("-" for standard input) into volume with the core's reader,
-// on readerThreads threads when the file is big enough, telling progress the bytes consumed.
+// in layout, on readerThreads threads when the file is big enough, telling progress the bytes
+// consumed.
 LoadResult ReadInput(const std::string& input, VoxelVolume& volume, unsigned readerThreads,
-                     ReadProgress progress);
+                     ReadProgress progress, const TextLayout& layout);
 
 // The input's size in bytes, or nothing for standard input and for what cannot be told.
 std::optional<std::uint64_t> InputSize(const std::string& input);

@@ -21,6 +21,17 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
   command.add_flag("-q,--quiet", options.quiet, "Print nothing but errors");
   command.add_flag("--progress", options.progress,
                    "Show the progress line even when standard error is not a terminal");
+  command
+      .add_option_function<std::string>(
+          "--separator",
+          [&options](const std::string& separator) {
+            options.blankSeparated = separator == "whitespace";
+          },
+          "What separates the numbers: comma (and line ends; the default), or whitespace: "
+          "runs of spaces, tabs and line ends, as numpy's savetxt writes. In either, a # "
+          "starts a comment that runs to the line end")
+      ->type_name("comma|whitespace")
+      ->check(CLI::IsMember({"comma", "whitespace"}).description(""));
   // Once parsing is over, so that --help and a missing INPUT are told first.
   command.final_callback([&options] {
     if (std::count(options.inputs.begin(), options.inputs.end(), kStandardStream) > 1) {

@@ -13,10 +13,12 @@ struct RunOptions {
   unsigned jobs = 0;
   bool quiet = false;
   bool progress = false;
+  bool blankSeparated = false;  // --separator whitespace
 };
 
-// Adds INPUT..., -j/--jobs, -q/--quiet and --progress to command, filling options; jobs
-// starts as every CPU this process may run on. Standard input named twice is a parse error.
+// Adds INPUT..., -j/--jobs, -q/--quiet, --progress and --separator to command, filling
+// options; jobs starts as every CPU this process may run on. Standard input named twice is a
+// parse error.
 void AddRunOptions(CLI::App& command, RunOptions& options);
 
 }  // namespace voxloom::cli

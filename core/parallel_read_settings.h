@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/text_layout.h"
+
 namespace voxloom {
 
 // Told how far a read has got: the bytes of text consumed so far, counted from the start of
@@ -22,10 +24,13 @@ struct ReadTimings {
   std::chrono::nanoseconds copying{0};     // copying parsed values into the cells
 };
 
-// When and how ReadVoxelText spreads a file's values over threads, and whom it tells how far
-// it got. The settings change only how fast a file is read, never what the read gives; the
-// defaults suit any machine.
+// How ReadVoxelText reads a file: the text's layout, when and how it spreads the file's values
+// over threads, and whom it tells how far it got. Beyond the layout, the settings change only
+// how fast a file is read, never what the read gives; the defaults suit any machine and read
+// the window's text.
 struct ParallelReadSettings {
+  // What separates the fields, and whether comments are skipped.
+  TextLayout layout;
   // Files smaller than this are read by the field scanner, one field after another; larger
   // ones are read in chunks by the block parser, which is several times faster once a file
   // is a few tens of KiB.

@@ -21,10 +21,17 @@ constexpr std::size_t kChunkSizes[] = {1, 2, 3, 7, 16, 63, 64, 65, 1000, std::si
 constexpr std::size_t kCellLimit = std::size_t{1} << 26;
 
 // What differs between the sequential and the given read of path: empty when nothing does.
+// The sequential read in the layout of settings.
+ParallelReadSettings SequentialLike(const ParallelReadSettings& settings) {
+  ParallelReadSettings sequential = ParallelReadSettings::OneThread();
+  sequential.layout = settings.layout;
+  return sequential;
+}
+
 std::string Difference(const std::filesystem::path& path, const ParallelReadSettings& settings) {
   const std::string difference =
       test::OutcomeDifference(test::ReadWith(path, settings, kCellLimit),
-                              test::ReadWith(path, ParallelReadSettings::OneThread(), kCellLimit));
+                              test::ReadWith(path, SequentialLike(settings), kCellLimit));
   if (difference.empty()) return "";
   return difference + " (chunks of " + std::to_string(settings.chunkSize) + ", " +
          std::to_string(settings.threads) + " threads)";
@@ -67,7 +74,7 @@ std::vector<DeepOutcome> DeepOutcomes(const std::filesystem::path& path,
 // What differs between the deep reads of path on one thread and with the given settings.
 std::string DeepDifference(const std::filesystem::path& path,
                            const ParallelReadSettings& settings) {
-  const auto expected = DeepOutcomes(path, ParallelReadSettings::OneThread());
+  const auto expected = DeepOutcomes(path, SequentialLike(settings));
   const auto outcomes = DeepOutcomes(path, settings);
   for (std::size_t i = 0; i < expected.size(); ++i) {
     if (!(outcomes[i] == expected[i])) {
@@ -180,6 +187,65 @@ TEST(ParallelRead, DeepReadsEqualTheSequentialReadOnRandomRealVolumesWithPlanted
     const auto path = folder.Write("volume.txt", VolumeText(x, y, z, fault, random, true));
     const auto settings = ParallelReadSettings::Split(1 + random() % 200,
                                                       1 + static_cast<unsigned>(random() % 5));
+    EXPECT_EQ(DeepDifference(path, settings), "") << "volume " << i;
+  }
+}
+
+// A volume as text in a layout with comments: blanks or commas between its fields, comments
+// of every kind (whole lines, after a field, holding separators, longer than a cut may move),
+// with the fault planted at a random place.
+std::string CommentedText(std::int32_t x, std::int32_t y, std::int32_t z, Fault fault,
+                          const TextLayout& layout, std::mt19937& random) {
+  static const char* const kBlankSeparators[] = {
+      " ", " ", "\t", "\n", "\r\n", "  \n ", "\t\t\r", " # a comment, 1 2 3\n", "\n#\n",
+      "\n# a comment longer than a cut may move, with 1,2 3 and 4 in it, and more words\n",
+      "                                                                               "};
+  static const char* const kCommaSeparators[] = {
+      ",", ",", "\n", "\r\n", " , ", ", # a comment, 1 2 3\n", " # after a field, 4,5\r",
+      "\n#\n",
+      "\n# a comment longer than a cut may move, with 1,2 3 and 4 in it, and more words\n"};
+  static const char* const kRealValues[] = {"0.25", "-1.5e-3", ".5", "5.", "+7", "1E2", "250.5"};
+  static const char* const kBadFields[] = {"1,5", "x", "7#", "1.5", "1e999", "-", "nan"};
+  auto pick = [&](const auto& choices) { return choices[random() % std::size(choices)]; };
+  std::vector<std::string> fields = {std::to_string(x), std::to_string(y), std::to_string(z)};
+  for (std::int64_t i = 0; i < std::int64_t{x} * y * z; ++i) {
+    fields.push_back(random() % 3 == 0 ? pick(kRealValues) : std::to_string(random() % 300));
+  }
+  if (fault == Fault::kBadField) {
+    fields[3 + random() % (fields.size() - 3)] = pick(kBadFields);
+  } else if (fault == Fault::kJunkAfterTheLastValue) {
+    fields.push_back(pick(kBadFields));
+  }
+  std::string text = random() % 4 == 0 ? "# a header, 1 2 3\n" : "";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) {
+      text += random() % 3 == 0 ? layout.blankSeparated ? pick(kBlankSeparators)
+                                                        : pick(kCommaSeparators)
+              : (i - 3) % x == 0 ? "\n"
+              : layout.blankSeparated ? " "
+                                      : ",";
+    }
+    text += fields[i];
+  }
+  if (random() % 2 == 0) text += " # the end";
+  if (fault == Fault::kCutShort) text.resize(random() % text.size());
+  return text;
+}
+
+TEST(ParallelRead, EqualsTheSequentialReadInEveryLayoutWithComments) {
+  const voxloom::test::TemporaryFolder folder;
+  std::mt19937 random(18);
+  for (int i = 0; i < 300; ++i) {
+    const TextLayout layout{i % 2 == 0, true};
+    const auto fault = static_cast<Fault>(i / 2 % 4);
+    const auto x = static_cast<std::int32_t>(1 + random() % 12);
+    const auto y = static_cast<std::int32_t>(1 + random() % 6);
+    const auto z = static_cast<std::int32_t>(1 + random() % 4);
+    const auto path = folder.Write("volume.txt", CommentedText(x, y, z, fault, layout, random));
+    auto settings = ParallelReadSettings::Split(1 + random() % 200,
+                                                1 + static_cast<unsigned>(random() % 5));
+    settings.layout = layout;
+    EXPECT_EQ(Difference(path, settings), "") << "volume " << i;
     EXPECT_EQ(DeepDifference(path, settings), "") << "volume " << i;
   }
 }

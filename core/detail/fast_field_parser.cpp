@@ -132,11 +132,18 @@ template <class Codec>
 inline constexpr std::size_t kScannerRun = std::is_same_v<typename Codec::Field, double> ? 32 : 1;
 inline constexpr std::size_t kLongestScannerRun = 64;
 
+// The block parser of a blank-separated text: none, since the blocks know only commas and line
+// ends for separators; FieldScanner reads every field.
+template <class Codec>
+const char* NoBlocks(const char* p, const char*, typename Codec::Value*&, std::size_t&) noexcept {
+  return p;
+}
+
 // Blocks is the block parser, of ParseBlocks' form.
 template <class Codec, auto Blocks>
 [[gnu::always_inline]] inline ParsedRun ParseFields(const char* begin, const char* end,
-                                                    bool endsText,
-                                                    typename Codec::Value* out) noexcept {
+                                                    bool endsText, typename Codec::Value* out,
+                                                    const TextLayout& layout) noexcept {
   typename Codec::Value* const first = out;
   std::size_t clamped = 0;
   auto written = [&] { return static_cast<std::size_t>(out - first); };
@@ -148,7 +155,7 @@ template <class Codec, auto Blocks>
     if (p == end) break;
     scannerRun = p == blocksFrom ? std::min(2 * scannerRun, kLongestScannerRun)
                                  : kScannerRun<Codec>;
-    ScannerFor<Codec> scanner;
+    ScannerFor<Codec> scanner(layout);
     std::size_t taken = 0;
     auto sink = [&](typename Codec::Field value, std::uint64_t) {
       *out++ = Codec::FromField(value);
@@ -164,7 +171,9 @@ template <class Codec, auto Blocks>
       case Stop::kBadField:
         return {written(), false, clamped};
       case Stop::kNeedInput: {
-        const bool whole = !endsText || scanner.Finish(sink) != Stop::kBadField;
+        // A text cut inside a comment may have been cut at a separator of the comment's.
+        const bool whole =
+            endsText ? scanner.Finish(sink) != Stop::kBadField : !scanner.InComment();
         return {written(), whole, clamped};
       }
     }
@@ -174,18 +183,22 @@ template <class Codec, auto Blocks>
 
 template <class Codec>
 ParsedRun ParsePortable(const char* begin, const char* end, bool endsText,
-                        typename Codec::Value* out) noexcept {
-  return ParseFields<Codec, ParseBlocks<Codec, ClassifyPortable>>(begin, end, endsText, out);
+                        typename Codec::Value* out, const TextLayout& layout) noexcept {
+  return ParseFields<Codec, ParseBlocks<Codec, ClassifyPortable>>(begin, end, endsText, out,
+                                                                 layout);
 }
 
 #ifdef VOXLOOM_HAS_AVX2_CLASSIFIER
 template <class Codec>
 [[gnu::target("avx2")]] ParsedRun ParseAvx2(const char* begin, const char* end, bool endsText,
-                                            typename Codec::Value* out) noexcept {
+                                            typename Codec::Value* out,
+                                            const TextLayout& layout) noexcept {
   if constexpr (std::is_same_v<Codec, WholeCells<std::uint8_t>>) {
-    return ParseFields<Codec, byte_field_blocks::ParseByteBlocks>(begin, end, endsText, out);
+    return ParseFields<Codec, byte_field_blocks::ParseByteBlocks>(begin, end, endsText, out,
+                                                                  layout);
   } else {
-    return ParseFields<Codec, ParseBlocks<Codec, ClassifyAvx2>>(begin, end, endsText, out);
+    return ParseFields<Codec, ParseBlocks<Codec, ClassifyAvx2>>(begin, end, endsText, out,
+                                                               layout);
   }
 }
 #endif
@@ -201,22 +214,31 @@ ByteClassifier FastestByteClassifier() noexcept {
 
 template <class Codec>
 ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText,
-                          typename Codec::Value* out, ByteClassifier classifier) {
+                          typename Codec::Value* out, ByteClassifier classifier,
+                          const TextLayout& layout) {
+  if (layout.blankSeparated) {
+    return ParseFields<Codec, NoBlocks<Codec>>(begin, end, endsText, out, layout);
+  }
 #ifdef VOXLOOM_HAS_AVX2_CLASSIFIER
-  if (classifier == ByteClassifier::kAvx2) return ParseAvx2<Codec>(begin, end, endsText, out);
+  if (classifier == ByteClassifier::kAvx2) {
+    return ParseAvx2<Codec>(begin, end, endsText, out, layout);
+  }
 #else
   static_cast<void>(classifier);
 #endif
-  return ParsePortable<Codec>(begin, end, endsText, out);
+  return ParsePortable<Codec>(begin, end, endsText, out, layout);
 }
 
 template ParsedRun ParseCellValues<WholeCells<std::uint8_t>>(const char*, const char*, bool,
-                                                             std::uint8_t*, ByteClassifier);
+                                                             std::uint8_t*, ByteClassifier,
+                                                             const TextLayout&);
 template ParsedRun ParseCellValues<WholeCells<std::uint16_t>>(const char*, const char*, bool,
-                                                              std::uint16_t*, ByteClassifier);
+                                                              std::uint16_t*, ByteClassifier,
+                                                              const TextLayout&);
 template ParsedRun ParseCellValues<WholeCells<std::uint32_t>>(const char*, const char*, bool,
-                                                              std::uint32_t*, ByteClassifier);
+                                                              std::uint32_t*, ByteClassifier,
+                                                              const TextLayout&);
 template ParsedRun ParseCellValues<RealValues>(const char*, const char*, bool, double*,
-                                               ByteClassifier);
+                                               ByteClassifier, const TextLayout&);
 
 }  // namespace voxloom

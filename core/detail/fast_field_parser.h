@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/detail/cell_codec.h"
+#include "core/text_layout.h"
 
 namespace voxloom {
 
@@ -39,12 +40,17 @@ struct ParsedRun {
 // still, whose blocks follow each other at fixed places and whose values are all worked out
 // at once.
 //
+// The text is read in the given layout; a blank-separated one goes through FieldScanner alone.
+// A text that does not end the values and ends inside a comment is not whole: its end may lie
+// after a separator inside the comment.
+//
 // out needs room for (end - begin) / 2 + 1 + kParseSlack values; the kParseSlack past the
 // last value written are read and written back as they were, so no other thread may write
 // them during the call. kParsePadding bytes after end must be readable. The classifier must
 // be one the processor supports; it changes only the speed.
 template <class Codec>
 ParsedRun ParseCellValues(const char* begin, const char* end, bool endsText,
-                          typename Codec::Value* out, ByteClassifier classifier);
+                          typename Codec::Value* out, ByteClassifier classifier,
+                          const TextLayout& layout = {});
 
 }  // namespace voxloom

@@ -11,6 +11,7 @@
 
 #include "core/detail/digit_quad.h"
 #include "core/real_number.h"
+#include "core/text_layout.h"
 
 namespace voxloom {
 
@@ -37,17 +38,23 @@ concept ScannedField = std::same_as<Field, std::int32_t> || std::same_as<Field, 
 // Splits voxel text into fields, fed one buffer at a time so that a field may straddle two
 // buffers.
 //
-// A comma separates two fields and so does a line end (LF, CR, or CRLF). Spaces and tabs
-// around a field are skipped. Line ends are soft: a run of them, or one straight after a
-// comma, separates like a single one. A comma is hard: one that follows a separator (or
-// starts the text) closes an empty field, which is refused. A whole-number field is an
-// optional + or - sign followed by decimal digits; a real field is what ParseRealNumber takes.
+// In the window's layout (see TextLayout) a comma separates two fields and so does a line end
+// (LF, CR, or CRLF). Spaces and tabs around a field are skipped. Line ends are soft: a run of
+// them, or one straight after a comma, separates like a single one. A comma is hard: one that
+// follows a separator (or starts the text) closes an empty field, which is refused. In the
+// blank-separated layout every run of spaces, tabs and line ends separates like a single line
+// end, and a comma is a byte of a field like any other. With comments, a # where a field may
+// start or after a field's trailing blanks makes the rest of the line a line end. A
+// whole-number field is an optional + or - sign followed by decimal digits; a real field is
+// what ParseRealNumber takes.
 //
 // Scanning starts in the state between fields, so a scan may begin at the start of the text
-// or right after any comma or line end.
+// or right after any separator of the layout.
 template <ScannedField Field>
 class BasicFieldScanner {
  public:
+  explicit BasicFieldScanner(TextLayout layout = {}) noexcept : layout_(layout) {}
+
   enum class Stop : std::uint8_t {
     kNeedInput,  // every byte was consumed; feed the next buffer, or call Finish at the end
     kSinkFull,   // the sink asked for no more fields; scanning may resume at the returned position
@@ -75,12 +82,22 @@ class BasicFieldScanner {
   // Offset of the refused field's first byte (of the comma, for an empty field).
   std::uint64_t ErrorOffset() const noexcept { return errorOffset_; }
 
-  // A comma or a line-end byte: right after one, a scan may start.
+  // A comma or a line-end byte: in the window's layout, a scan may start right after one.
   static bool IsSeparator(char c) noexcept { return c == ',' || c == '\n' || c == '\r'; }
+  // A separator of the layout: right after one, a scan in that layout may start.
+  static bool IsSeparator(char c, const TextLayout& layout) noexcept {
+    return layout.blankSeparated ? IsBlank(c) || c == '\n' || c == '\r' : IsSeparator(c);
+  }
+  bool Separates(char c) const noexcept { return IsSeparator(c, layout_); }
+  // The text scanned so far ends inside a comment, which the next bytes go on.
+  bool InComment() const noexcept {
+    return phase_ == Phase::kComment || phase_ == Phase::kFieldComment;
+  }
 
  private:
   static constexpr bool kReal = std::is_same_v<Field, double>;
-  enum class Phase : std::uint8_t { kBetween, kSign, kDigits, kTrailing };
+  // kComment lies between fields, kFieldComment after a field that its line end completes.
+  enum class Phase : std::uint8_t { kBetween, kSign, kDigits, kTrailing, kComment, kFieldComment };
 
   // Magnitudes are saturated here, far enough above 2^31 to tell overflow apart.
   static constexpr std::uint64_t kSaturated = std::uint64_t{1} << 33;
@@ -111,7 +128,11 @@ class BasicFieldScanner {
   enum class Gap : std::uint8_t { kPassedOver, kEmptyField, kFieldStart };
   Gap BetweenFields(char c, std::uint64_t offset) noexcept {
     if (IsBlank(c) || c == '\n' || c == '\r') return Gap::kPassedOver;
-    if (c == ',') {
+    if (c == '#' && layout_.comments) {
+      phase_ = Phase::kComment;
+      return Gap::kPassedOver;
+    }
+    if (c == ',' && !layout_.blankSeparated) {
       Refuse(FieldError::kEmptyField, offset);
       return Gap::kEmptyField;
     }
@@ -135,6 +156,7 @@ class BasicFieldScanner {
   };
   struct NoState {};
 
+  TextLayout layout_;
   Phase phase_ = Phase::kBetween;
   bool negative_ = false;
   std::uint64_t magnitude_ = 0;
@@ -221,12 +243,31 @@ typename BasicFieldScanner<Field>::Outcome BasicFieldScanner<Field>::Scan(
         if (notDigit == 0 || (notDigit & 0x80u) != 0) break;
         const auto length = static_cast<unsigned>(std::countr_zero(notDigit)) / 8;
         const std::uint32_t value = QuadDigitsValue(quad, length);
-        if (!IsSeparator(p[length])) break;
+        if (!Separates(p[length])) break;
         const std::uint64_t fieldOffset = at(p);
         p += length + 1;
         if (!sink(static_cast<Field>(value), fieldOffset)) return {Stop::kSinkFull, p};
       }
       if (p == end) break;
+    }
+
+    if (InComment()) {
+      while (p < end && *p != '\n' && *p != '\r') ++p;
+      if (p == end) break;
+      // The line end ends the comment, and the field before it.
+      if (phase_ == Phase::kFieldComment) {
+        if constexpr (kReal) {
+          phase_ = Phase::kBetween;
+          if (!sink(real_.value, fieldOffset_)) return {Stop::kSinkFull, p + 1};
+        } else {
+          std::int32_t value = 0;
+          if (!Complete(value)) return {Stop::kBadField, p};
+          if (!sink(value, fieldOffset_)) return {Stop::kSinkFull, p + 1};
+        }
+      }
+      phase_ = Phase::kBetween;
+      ++p;
+      continue;
     }
 
     const char c = *p;
@@ -252,13 +293,13 @@ typename BasicFieldScanner<Field>::Outcome BasicFieldScanner<Field>::Scan(
             }
             continue;
           }
-          if (IsBlank(c)) {
-            if (!CompleteReal(p)) return {Stop::kBadField, p};
-            phase_ = Phase::kTrailing;
-          } else if (IsSeparator(c)) {
+          if (Separates(c)) {
             phase_ = Phase::kBetween;
             if (!CompleteReal(p)) return {Stop::kBadField, p};
             if (!sink(real_.value, fieldOffset_)) return {Stop::kSinkFull, p + 1};
+          } else if (IsBlank(c)) {
+            if (!CompleteReal(p)) return {Stop::kBadField, p};
+            phase_ = Phase::kTrailing;
           } else {
             Refuse(FieldError::kNotRealNumber, fieldOffset_);
             return {Stop::kBadField, p};
@@ -266,12 +307,19 @@ typename BasicFieldScanner<Field>::Outcome BasicFieldScanner<Field>::Scan(
           break;
         case Phase::kTrailing:
           if (IsBlank(c)) break;
-          if (!IsSeparator(c)) {
+          if (c == '#' && layout_.comments) {
+            phase_ = Phase::kFieldComment;
+            break;
+          }
+          if (!Separates(c)) {
             Refuse(FieldError::kNotRealNumber, fieldOffset_);
             return {Stop::kBadField, p};
           }
           phase_ = Phase::kBetween;
           if (!sink(real_.value, fieldOffset_)) return {Stop::kSinkFull, p + 1};
+          break;
+        case Phase::kComment:
+        case Phase::kFieldComment:
           break;
       }
       ++p;
@@ -308,16 +356,21 @@ typename BasicFieldScanner<Field>::Outcome BasicFieldScanner<Field>::Scan(
         if (phase_ == Phase::kDigits && IsDigit(c)) {
           magnitude_ = magnitude_ * 10 + static_cast<std::uint64_t>(c - '0');
           if (magnitude_ > kSaturated) magnitude_ = kSaturated;
-        } else if (IsBlank(c)) {
-          phase_ = Phase::kTrailing;
-        } else if (IsSeparator(c)) {
+        } else if (Separates(c)) {
           std::int32_t value = 0;
           if (!Complete(value)) return {Stop::kBadField, p};
           if (!sink(value, fieldOffset_)) return {Stop::kSinkFull, p + 1};
+        } else if (IsBlank(c)) {
+          phase_ = Phase::kTrailing;
+        } else if (phase_ == Phase::kTrailing && c == '#' && layout_.comments) {
+          phase_ = Phase::kFieldComment;
         } else {
           Refuse(kNotANumber, fieldOffset_);
           return {Stop::kBadField, p};
         }
+        break;
+      case Phase::kComment:
+      case Phase::kFieldComment:
         break;
     }
     ++p;
@@ -335,6 +388,9 @@ typename BasicFieldScanner<Field>::Stop BasicFieldScanner<Field>::Finish(Sink&& 
     switch (phase_) {
       case Phase::kBetween:
         return Stop::kNeedInput;
+      case Phase::kComment:
+        phase_ = Phase::kBetween;
+        return Stop::kNeedInput;
       case Phase::kSign:
       case Phase::kDigits:
         phase_ = Phase::kBetween;
@@ -342,6 +398,7 @@ typename BasicFieldScanner<Field>::Stop BasicFieldScanner<Field>::Finish(Sink&& 
         if (!CompleteReal(real_.fieldBegin)) return Stop::kBadField;
         break;
       case Phase::kTrailing:
+      case Phase::kFieldComment:
         phase_ = Phase::kBetween;
         break;
     }
@@ -350,12 +407,16 @@ typename BasicFieldScanner<Field>::Stop BasicFieldScanner<Field>::Finish(Sink&& 
     switch (phase_) {
       case Phase::kBetween:
         return Stop::kNeedInput;
+      case Phase::kComment:
+        phase_ = Phase::kBetween;
+        return Stop::kNeedInput;
       case Phase::kSign:
         phase_ = Phase::kBetween;
         Refuse(FieldError::kNotWholeNumber, fieldOffset_);
         return Stop::kBadField;
       case Phase::kDigits:
       case Phase::kTrailing:
+      case Phase::kFieldComment:
         break;
     }
     std::int32_t value = 0;

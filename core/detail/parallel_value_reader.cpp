@@ -30,10 +30,11 @@ constexpr std::size_t kThreadMemory = std::size_t{16} << 20;
 // time slice another thread loses to the rest of a busy machine.
 constexpr std::size_t kMostChunksAhead = 32;
 
-// The index just after the first separator in text[from, to), or nothing.
-std::optional<std::size_t> AfterSeparator(const char* text, std::size_t from, std::size_t to) {
+// The index just after the first separator of the layout in text[from, to), or nothing.
+std::optional<std::size_t> AfterSeparator(const char* text, std::size_t from, std::size_t to,
+                                          const TextLayout& layout) {
   for (std::size_t i = from; i < to; ++i) {
-    if (FieldScanner::IsSeparator(text[i])) return i + 1;
+    if (FieldScanner::IsSeparator(text[i], layout)) return i + 1;
   }
   return std::nullopt;
 }
@@ -111,12 +112,13 @@ class ChunkedRead {
   using Buffers = ThreadBuffers<Value>;
 
   ChunkedRead(std::FILE* file, std::uint64_t begin, std::uint64_t fileSize, Sink& sink,
-              std::size_t chunkSize, const ReadProgress& progress)
+              std::size_t chunkSize, const TextLayout& layout, const ReadProgress& progress)
       : file_(file),
         begin_(begin),
         fileSize_(fileSize),
         sink_(sink),
         chunkSize_(chunkSize),
+        layout_(layout),
         progress_(progress),
         cutSearch_(std::min(kCutSearch, chunkSize)),
         chunkCount_((fileSize - begin + chunkSize - 1) / chunkSize),
@@ -234,11 +236,12 @@ class ChunkedRead {
     const bool read = ReadAt(file_, text, size, from) == size;
     clock.Lap(buffers.spent.reading);
     const std::optional<std::size_t> start =
-        read ? AfterSeparator(text, 0, std::min(cutSearch_ + 1, size)) : std::nullopt;
+        read ? AfterSeparator(text, 0, std::min(cutSearch_ + 1, size), layout_) : std::nullopt;
     std::optional<std::size_t> end = size;
-    if (!last && read) end = AfterSeparator(text, chunkSize_, size);
+    if (!last && read) end = AfterSeparator(text, chunkSize_, size, layout_);
     if (start && end) {
-      slot.run = ParseCellValues<Codec>(text + *start, text + *end, last, values, classifier_);
+      slot.run = ParseCellValues<Codec>(text + *start, text + *end, last, values, classifier_,
+                                        layout_);
       slot.endOffset = from + *end;
     }
     slot.parsed.store(true);
@@ -317,6 +320,7 @@ class ChunkedRead {
   const std::uint64_t fileSize_;
   Sink& sink_;
   const std::size_t chunkSize_;
+  const TextLayout layout_;
   const ReadProgress& progress_;
   const std::size_t cutSearch_;
   const std::size_t chunkCount_;
@@ -347,7 +351,8 @@ ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
   if (begin == 0 || begin >= fileSize || sink.Size() == 0) return {0, begin};
   using Read = ChunkedRead<Codec, Sink>;
   Read read(file, begin, fileSize, sink,
-            std::clamp<std::size_t>(settings.chunkSize, 1, kMaxChunkSize), settings.progress);
+            std::clamp<std::size_t>(settings.chunkSize, 1, kMaxChunkSize), settings.layout,
+            settings.progress);
   const unsigned threads = ThreadCount(settings.threads, read.ChunksNeededAtMost());
   if (!read.AllocateSlots()) return {0, begin};
 

@@ -50,23 +50,14 @@ TextPlace LocateOffset(std::FILE* file, std::uint64_t offset) {
   return counter.Place();
 }
 
-std::string FieldExcerpt(std::FILE* file, std::uint64_t offset) {
-  std::array<char, kFieldExcerptBytes> buffer{};
-  std::size_t got = 0;
-  if (std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0) {
-    got = std::fread(buffer.data(), 1, buffer.size(), file);
-  }
-  return FieldExcerpt({buffer.data(), got}, got < buffer.size());
-}
-
-std::string FieldExcerpt(std::string_view text, bool textEnds) {
+std::string FieldExcerpt(std::string_view text, bool textEnds, const TextLayout& layout) {
   constexpr std::size_t kShown = kFieldExcerptBytes - 1;
   text = text.substr(0, kFieldExcerptBytes);
   std::string excerpt;
   bool ended = textEnds && text.size() < kFieldExcerptBytes;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (FieldScanner::IsSeparator(c)) {
+    if (FieldScanner::IsSeparator(c, layout)) {
       ended = true;
       break;
     }

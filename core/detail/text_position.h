@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text_layout.h"
+
 namespace voxloom {
 
 // A place in a text file as a person counts it: 1-based line, and 1-based column in bytes.
@@ -45,12 +47,10 @@ TextPlace LocateOffset(std::FILE* file, std::uint64_t offset);
 // The bytes FieldExcerpt looks at, from the field's first byte on.
 inline constexpr std::size_t kFieldExcerptBytes = 21;
 
-// The field that starts at offset, up to the next comma or line end, without trailing blanks,
-// shortened with "..." when long and with unprintable bytes shown as '?', ready to be quoted
-// in a message.
-std::string FieldExcerpt(std::FILE* file, std::uint64_t offset);
-// The same from the text at the field's start, of which only the first kFieldExcerptBytes
-// bytes are looked at; textEnds tells that the text ends after them.
-std::string FieldExcerpt(std::string_view text, bool textEnds);
+// The field at the start of text, up to the next separator of the layout, without trailing
+// blanks, shortened with "..." when long and with unprintable bytes shown as '?', ready to be
+// quoted in a message. Only the first kFieldExcerptBytes bytes are looked at; textEnds tells
+// that the text ends after them.
+std::string FieldExcerpt(std::string_view text, bool textEnds, const TextLayout& layout);
 
 }  // namespace voxloom

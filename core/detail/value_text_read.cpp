@@ -23,19 +23,16 @@ bool IsRealStart(char c) noexcept {
   return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-';
 }
 
-// What the refused field at the start of text looks like; ends tells that the text ends there.
-FieldLook LookOfField(std::string_view text, bool ends, FieldError error) {
+// What a refused field looks like, given its text (complete, or only its start).
+FieldLook LookOfField(std::string_view field, bool complete, FieldError error) {
   if (error != FieldError::kNotWholeNumber && error != FieldError::kNotRealNumber) {
     return FieldLook::kOther;
   }
-  const std::size_t separator = text.find_first_of(",\r\n");
-  const bool whole = separator != std::string_view::npos || ends;
-  text = text.substr(0, separator);
-  const std::size_t blank = text.find_first_of(" \t");
-  const std::string_view first = text.substr(0, blank);
+  const std::size_t blank = field.find_first_of(" \t");
+  const std::string_view first = field.substr(0, blank);
   if (blank != std::string_view::npos) {
-    const std::size_t next = text.find_first_not_of(" \t", blank);
-    const bool numberFollows = next != std::string_view::npos && IsRealStart(text[next]);
+    const std::size_t next = field.find_first_not_of(" \t", blank);
+    const bool numberFollows = next != std::string_view::npos && IsRealStart(field[next]);
     return numberFollows && ParseRealNumber(first).error == RealNumberError::kNone
                ? FieldLook::kBlankSeparated
                : FieldLook::kOther;
@@ -43,8 +40,8 @@ FieldLook LookOfField(std::string_view text, bool ends, FieldError error) {
   if (error != FieldError::kNotWholeNumber) return FieldLook::kOther;
   // A field longer than the bytes looked at is taken for a real number when all of them are
   // a real number's.
-  const bool real = whole ? ParseRealNumber(first).error == RealNumberError::kNone
-                          : first.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
+  const bool real = complete ? ParseRealNumber(first).error == RealNumberError::kNone
+                             : first.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
   return real ? FieldLook::kRealNumber : FieldLook::kOther;
 }
 
@@ -136,7 +133,7 @@ bool FieldStream::Refill() {
 }
 
 void ExplainStop(const ScanStop& stop, FieldStream& stream, const std::string& shortfall,
-                 LoadResult& result) {
+                 const TextLayout& layout, LoadResult& result) {
   if (stop.end == FieldStream::End::kReadError) {
     result.failure = LoadFailure::kCannotRead;
     result.reason = std::string("the file could not be read: ") + std::strerror(errno);
@@ -149,8 +146,12 @@ void ExplainStop(const ScanStop& stop, FieldStream& stream, const std::string& s
   std::string excerpt;
   if (error != FieldError::kNone && error != FieldError::kEmptyField) {
     const FieldStream::Excerpt field = stream.TextAt(offset, kFieldLookBytes);
-    excerpt = Quoted(field.held ? FieldExcerpt(field.text, field.ends) : "...");
-    if (field.held) result.look = LookOfField(field.text, field.ends, error);
+    excerpt = Quoted(field.held ? FieldExcerpt(field.text, field.ends, layout) : "...");
+    if (field.held) {
+      const std::string_view text = field.text;
+      const std::size_t end = text.find_first_of(layout.blankSeparated ? " \t\r\n" : ",\r\n");
+      result.look = LookOfField(text.substr(0, end), field.ends || end != text.npos, error);
+    }
   }
   switch (error) {
     case FieldError::kNone:
@@ -179,9 +180,10 @@ void ExplainStop(const ScanStop& stop, FieldStream& stream, const std::string& s
   Place(stream.PlaceOf(offset), result);
 }
 
-bool ReadSizes(FieldStream& stream, TextSizes& text, LoadResult& result) {
+bool ReadSizes(FieldStream& stream, const TextLayout& layout, TextSizes& text,
+               LoadResult& result) {
   stream.SkipByteOrderMark();
-  FieldScanner scanner;
+  FieldScanner scanner(layout);
   std::size_t sizesRead = 0;
   const FieldStream::End end = stream.Pull(scanner, [&](std::int32_t value, std::uint64_t offset) {
     text.offsets[sizesRead] = offset;
@@ -190,7 +192,7 @@ bool ReadSizes(FieldStream& stream, TextSizes& text, LoadResult& result) {
   });
   if (end == FieldStream::End::kSinkFull) return true;
   ExplainStop(StopOf(end, scanner), stream,
-              "the file ends after " + std::to_string(sizesRead) + " of 3 sizes", result);
+              "the file ends after " + std::to_string(sizesRead) + " of 3 sizes", layout, result);
   // Sizes are whole numbers in every read, so a real one is no sign of real values.
   if (result.look == FieldLook::kRealNumber) result.look = FieldLook::kOther;
   return false;

@@ -116,7 +116,7 @@ ScanStop StopOf(FieldStream::End end, const Scanner& scanner) noexcept {
 // Fills in where and why the stream stopped short of what the reader needed; shortfall is the
 // reason when the text simply ended.
 void ExplainStop(const ScanStop& stop, FieldStream& stream, const std::string& shortfall,
-                 LoadResult& result);
+                 const TextLayout& layout, LoadResult& result);
 
 // The three sizes at the start of a text, always whole numbers, with their places.
 struct TextSizes {
@@ -126,7 +126,8 @@ struct TextSizes {
 
 // Reads the three sizes after a byte-order mark; false, with result filled in, when they
 // cannot be read.
-bool ReadSizes(FieldStream& stream, TextSizes& sizes, LoadResult& result);
+bool ReadSizes(FieldStream& stream, const TextLayout& layout, TextSizes& sizes,
+               LoadResult& result);
 
 // False, with result filled in, when a size is 0 or negative.
 bool SizesArePositive(const TextSizes& sizes, FieldStream& stream, LoadResult& result);
@@ -154,7 +155,7 @@ void ReadValueText(const std::filesystem::path& path, Target& target, LoadResult
   if (!file) return;
   FieldStream stream(file.get(), settings.progress);
   TextSizes text;
-  if (!ReadSizes(stream, text, result)) return;
+  if (!ReadSizes(stream, settings.layout, text, result)) return;
   const std::array<std::int32_t, 3>& sizes = text.sizes;
   target.SetDims(sizes[0], sizes[1], sizes[2]);
   result.dimensionsRead = true;
@@ -180,11 +181,12 @@ void ReadValueText(const std::filesystem::path& path, Target& target, LoadResult
     stored = progress.cellsStored;
     result.clampedCells = progress.cellsClamped;
     if (stored < cells && !stream.SeekTo(progress.resumeOffset)) {
-      ExplainStop({FieldStream::End::kReadError, FieldError::kNone, 0}, stream, "", result);
+      ExplainStop({FieldStream::End::kReadError, FieldError::kNone, 0}, stream, "",
+                  settings.layout, result);
       return;
     }
   }
-  ScannerFor<Codec> scanner;
+  ScannerFor<Codec> scanner(settings.layout);
   const FieldStream::End valuesEnd =
       stored == cells ? FieldStream::End::kSinkFull
                       : stream.Pull(scanner, [&](typename Codec::Field value, std::uint64_t) {
@@ -196,7 +198,7 @@ void ReadValueText(const std::filesystem::path& path, Target& target, LoadResult
     ExplainStop(StopOf(valuesEnd, scanner), stream,
                 "the file ends after " + std::to_string(stored) + " of " + std::to_string(cells) +
                     " values",
-                result);
+                settings.layout, result);
     return;
   }
   result.ok = true;

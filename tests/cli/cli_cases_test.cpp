@@ -2,6 +2,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -78,6 +79,8 @@ const std::string kReals = "5,1,1\n-0.1,0,0.75,1.5,7\n";
 // Every form a real may take, from -1.5 to 3.
 const std::string kSim = "3,2,1\n-1.5,0,0.25\n1.5e0,.5,3.\n";
 const std::string kFlat = "2,2,1\n4,4\n4,4.0\n";
+// Real values as numpy's savetxt writes them, with a header and a comment after a value.
+const std::string kSavetxt = "# made by numpy\n2 2 1\n1.5 2.5\t3\n  4e0 # last\n";
 // Two frames of one animation with different ranges: 0..10 and -10..5.
 const std::string kFrame0 = "2,1,1\n0,10\n";
 const std::string kFrame1 = "2,1,1\n-10,5\n";
@@ -107,6 +110,13 @@ LargeSample MakeLargeSample() {
   return sample;
 }
 const LargeSample kLarge = MakeLargeSample();
+
+// The large sample as numpy's savetxt writes it: blanks between the numbers, and a header.
+std::string BlankSeparated(std::string text) {
+  std::replace(text.begin(), text.end(), ',', ' ');
+  return "# 256 x 256 x 24 cells\n" + text;
+}
+const std::string kLargeBlanks = BlankSeparated(kLarge.text);
 
 // The same layout with every 32nd value beyond 255 (300, 1000 or -7, in turn) and a surplus
 // of such values after the last cell, which are never counted.
@@ -898,6 +908,37 @@ const CliCase kCases[] = {
      "cat reals.txt | $CLI convert --range 0:1.5 - -o - | cat > piped.df3", 0,
      {"voxloom-cli: -: 2 cells clamped into 0:1.5"},
      {{"reals.txt", kReals}, {"piped.df3", Bytes({0, 5, 0, 1, 0, 1, 0, 0, 128, 255, 255})}}},
+    // Text as numpy's savetxt and MATLAB's dlmwrite write it, and # comments.
+    {"BlankSeparatedRealsWithComments", {{"w.txt", kSavetxt}},
+     "$CLI convert --separator whitespace --range auto --depth 16 w.txt", 0,
+     {"voxloom-cli: w.txt: range 1.5:4"},
+     {{"w.txt", kSavetxt},
+      {"w.df3", Bytes({0, 2, 0, 2, 0, 1, 0, 0, 0x66, 0x66, 0x99, 0x99, 0xFF, 0xFF})}}},
+    {"BlankSeparatedTextNeedsTheOption", {{"w.txt", kSavetxt}, {"i.txt", "2 1 1\n7\t9\n"}},
+     "$CLI convert --range auto w.txt; $CLI check i.txt", 1,
+     {"voxloom-cli: w.txt:2:1: \"2 2 1\" is not a whole number; numbers are separated by commas, "
+      "or by blanks with --separator whitespace",
+      "voxloom-cli: i.txt:1:1: \"2 1 1\" is not a whole number; numbers are separated by commas, "
+      "or by blanks with --separator whitespace"},
+     {{"w.txt", kSavetxt}, {"i.txt", "2 1 1\n7\t9\n"}}},
+    {"BlankSeparatedWholeNumbersInCheckAndInspect", {{"i.txt", "# dlmwrite\n2 1 1\n7\t9\n"}},
+     "$CLI check --separator whitespace i.txt && "
+     "$CLI inspect --separator=whitespace i.txt | head -2",
+     0, {}, {{"i.txt", "# dlmwrite\n2 1 1\n7\t9\n"}},
+     "i.txt: 2 x 1 x 1, 2 values\ni.txt: voxel text, 2 x 1 x 1 cells of 8 bits\n"
+     "  minimum 7, maximum 9, mean 8.00\n"},
+    {"CommentsAmongCommas", {{"c.txt", "# made by hand\n2,1,1 # sizes\n7, # x\n9\n"}},
+     "$CLI convert c.txt", 0, {},
+     {{"c.txt", "# made by hand\n2,1,1 # sizes\n7, # x\n9\n"},
+      {"c.df3", Bytes({0, 2, 0, 1, 0, 1, 7, 9})}}},
+    {"LargeBlankSeparatedInputByThreads", {{"big.txt", kLargeBlanks}},
+     "$CLI convert -j 4 --separator whitespace big.txt", 0, {},
+     {{"big.txt", kLargeBlanks}, {"big.df3", kLarge.df3}}},
+    {"CommasInBlankSeparatedText", {{"c.txt", "2 1 1\n7,9\n"}},
+     "$CLI convert --separator whitespace c.txt", 1,
+     {"voxloom-cli: c.txt:2:1: \"7,9\" is not a whole number"}, {{"c.txt", "2 1 1\n7,9\n"}}},
+    {"SeparatorOfNoKind", {{"c.txt", kSmall}}, "$CLI convert --separator blank c.txt", 2,
+     Usage("--separator: blank not in {comma,whitespace}"), {{"c.txt", kSmall}}},
     {"RealsNeedARange", {{"sim.txt", kSim}}, "$CLI convert --depth 16 sim.txt", 1,
      {"voxloom-cli: sim.txt:2:1: \"-1.5\" is not a whole number; real values need --range "
       "(e.g. --range auto)"},
