@@ -135,15 +135,18 @@ template <int n>
       const __m256i thousand = _mm256_and_si256(
           _mm256_shuffle_epi8(thousands, before3),
           _mm256_and_si256(tensAreDigits, _mm256_shuffle_epi8(isDigit, before2)));
-      _mm256_store_si256(
-          reinterpret_cast<__m256i*>(endingValues + 32 * half),
-          _mm256_adds_epu8(_mm256_adds_epu8(thousand, hundred), belowHundred));
-      const __m256i clamps = _mm256_or_si256(
-          _mm256_or_si256(_mm256_cmpeq_epi8(thousand, all), _mm256_cmpeq_epi8(hundred, all)),
-          _mm256_and_si256(_mm256_cmpeq_epi8(hundred, _mm256_set1_epi8(-56)),
-                           _mm256_cmpgt_epi8(belowHundred, _mm256_set1_epi8(55))));
+      const __m256i ending = _mm256_adds_epu8(_mm256_adds_epu8(thousand, hundred), belowHundred);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(endingValues + 32 * half), ending);
       const int shift = 32 * half;
-      over |= Bits(clamps) << shift;
+      // Only a sum of 255 may have been clamped, and such sums are rare in most data.
+      const __m256i top = _mm256_cmpeq_epi8(ending, all);
+      if (!_mm256_testz_si256(top, top)) [[unlikely]] {
+        const __m256i clamps = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(thousand, all), _mm256_cmpeq_epi8(hundred, all)),
+            _mm256_and_si256(_mm256_cmpeq_epi8(hundred, _mm256_set1_epi8(-56)),
+                             _mm256_cmpgt_epi8(belowHundred, _mm256_set1_epi8(55))));
+        over |= Bits(clamps) << shift;
+      }
       separators |= Bits(separator) << shift;
       digits |= Bits(digit) << shift;
       commas |= Bits(comma) << shift;
