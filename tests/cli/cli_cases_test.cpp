@@ -143,6 +143,19 @@ std::string LargeAtSixteenBits() {
   return file;
 }
 
+// Converts t.txt with --range RANGE while its second read opens the file 2 s late, once the
+// first has opened it and new.txt has taken its name. (LeakSanitizer, in a sanitizer build,
+// cannot work under strace.)
+std::string ReplacedBetweenReads(const std::string& range) {
+  return "( ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+         "strace -f -o trace.log -P t.txt -e trace=openat "
+         "-e inject=openat:delay_enter=2000000:when=2 $CLI convert --range " +
+         range +
+         " t.txt 2>&1 | grep -v '^strace: ' >&2; exit ${PIPESTATUS[0]} ) & "
+         "for i in $(seq 400); do grep -q 't.txt.*= [0-9]' trace.log 2>/dev/null && break; "
+         "sleep 0.05; done; mv new.txt t.txt; wait $!; s=$?; rm trace.log; exit $s";
+}
+
 // A usage error's three lines: the message, the short usage and the pointer to --help.
 std::vector<std::string> Usage(const std::string& message,
                                const std::string& command = "voxloom-cli convert",
@@ -1000,26 +1013,14 @@ const CliCase kCases[] = {
      "exit $s",
      2, Usage("--range auto-all reads each input twice; 'f.txt' is not a regular file"),
      {{"sim.txt", kSim}}},
-    // The second read opens the file 2 s late, once the first has opened it and a new file has
-    // taken its name.
     {"AutoRangeOfAFileReplacedBetweenItsReads", {{"t.txt", kFrame0}, {"new.txt", kFrame1}},
-     "( strace -f -o trace.log -P t.txt -e trace=openat "
-     "-e inject=openat:delay_enter=2000000:when=2 $CLI convert --range auto t.txt 2>&1 | "
-     "grep -v '^strace: ' >&2; exit ${PIPESTATUS[0]} ) & "
-     "for i in $(seq 400); do grep -q 't.txt.*= [0-9]' trace.log 2>/dev/null && break; "
-     "sleep 0.05; done; mv new.txt t.txt; wait $!; s=$?; rm trace.log; exit $s",
-     1,
+     ReplacedBetweenReads("auto"), 1,
      {"voxloom-cli: t.txt: the file changed between the two reads of --range auto; nothing "
       "written",
       "voxloom-cli: t.txt: range 0:10"},
      {{"t.txt", kFrame1}}},
     {"AutoAllOfAFileReplacedBetweenItsReads", {{"t.txt", kFrame0}, {"new.txt", kFrame1}},
-     "( strace -f -o trace.log -P t.txt -e trace=openat "
-     "-e inject=openat:delay_enter=2000000:when=2 $CLI convert --range auto-all t.txt 2>&1 | "
-     "grep -v '^strace: ' >&2; exit ${PIPESTATUS[0]} ) & "
-     "for i in $(seq 400); do grep -q 't.txt.*= [0-9]' trace.log 2>/dev/null && break; "
-     "sleep 0.05; done; mv new.txt t.txt; wait $!; s=$?; rm trace.log; exit $s",
-     1,
+     ReplacedBetweenReads("auto-all"), 1,
      {"voxloom-cli: range 0:10 over 1 input",
       "voxloom-cli: t.txt: the file changed between the two reads of --range auto-all; nothing "
       "written"},
