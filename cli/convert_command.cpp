@@ -181,8 +181,12 @@ ExitStatus ConvertAll(const ConvertOptions& options, const RunOptions& run,
     outputs.push_back(plan.outputs[i]);
     measured.push_back(identities[i]);
   }
+  // Without a range (none could be read, or it cannot be mapped) no input is converted.
+  if (!mapping->range) {
+    tally.CountFailed(run.inputs.size());
+    return ExitStatus::kFailure;
+  }
   tally.CountFailed(run.inputs.size() - second.inputs.size());
-  if (!mapping->range) return ExitStatus::kFailure;
   const ExitStatus converted = RunOverInputs(
       second,
       [&](const std::string& input, std::size_t i, unsigned readerThreads,

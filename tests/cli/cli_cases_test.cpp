@@ -995,7 +995,8 @@ const CliCase kCases[] = {
     {"AutoAllRangeWiderThanTheLargestReal", {{"w.txt", kHuge}, {"t.txt", kTiny}},
      "$CLI convert --range auto-all t.txt w.txt", 1,
      {"voxloom-cli: range -1e+308:1e+308: MIN and MAX lie further apart than the largest real "
-      "number; give --range MIN:MAX"},
+      "number; give --range MIN:MAX",
+      "voxloom-cli: 2 inputs: 0 converted, 2 failed, 0 skipped"},
      {{"w.txt", kHuge}, {"t.txt", kTiny}}},
     {"RangeWithMinNotBelowMax", {{"sim.txt", kSim}}, "$CLI convert --range 5:5 sim.txt", 2,
      Usage("--range 5:5: MIN must be below MAX"), {{"sim.txt", kSim}}},
