@@ -37,8 +37,10 @@ void AddConvertOptions(CLI::App& command, ConvertOptions& options) {
   command
       .add_option("--range", options.range,
                   "Map real values linearly: MIN becomes 0 and MAX the depth's largest value, "
-                  "values outside are clamped; auto takes each file's own minimum and maximum, "
-                  "auto-all one over every input. Write --range=-40:60 when MIN is negative")
+                  "each v becoming floor((v - MIN) * (2^d - 1) / (MAX - MIN) + 0.5) at d bits, "
+                  "as numpy computes it; values outside are clamped; auto takes each file's own "
+                  "minimum and maximum (reading it twice), auto-all one over every input. Write "
+                  "--range=-40:60 when MIN is negative")
       ->type_name("MIN:MAX|auto|auto-all");
 }
 
