@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/console.h"
 #include "cli/density_input.h"
 #include "cli/diagnostics.h"
 #include "cli/interruption.h"
@@ -41,6 +42,7 @@ std::string Preview(const PreviewOptions& options) {
         return picture::PreviewSizeProblem({sizes[0], sizes[1], sizes[2]}, options.Slices());
       });
   if (!read.Ok()) return read.Error();
+  Console(false).Note(read.Notes());
   const std::optional<std::int32_t> slices = options.Slices();
   const picture::PreviewResult preview = slices ? picture::DrawSlices(read.View(), *slices)
                                                 : picture::DrawProjections(read.View());

@@ -844,9 +844,12 @@ const CliCase kCases[] = {
      {{"b.txt", kBeyond}, {"b.df3", Bytes({0, 3, 0, 1, 0, 1, 0, 255, 255})}}},
     {"ClampedWholeNumbersAtEveryDepthAndCommand", {{"b.txt", kBeyond}},
      "$CLI convert --depth 32 b.txt -o - | cat > /dev/null && $CLI convert -q b.txt && "
-     "$CLI check b.txt && $CLI inspect b.txt | head -1",
+     "$CLI check b.txt && $CLI inspect b.txt | head -1 && "
+     "$CLI preview b.txt -o - | cat > /dev/null",
      0,
      {"voxloom-cli: b.txt: 1 cell clamped into 0..4294967295; --range keeps their values",
+      "voxloom-cli: b.txt: 2 cells clamped into 0..255; convert --depth 16 or --range keeps their "
+      "values",
       "voxloom-cli: b.txt: 2 cells clamped into 0..255; convert --depth 16 or --range keeps their "
       "values",
       "voxloom-cli: b.txt: 2 cells clamped into 0..255; convert --depth 16 or --range keeps their "
