@@ -81,7 +81,7 @@ std::optional<DeepMapping> CheckMapping(const ConvertOptions& options,
         // A pipe or a device would give the second read other bytes than the first.
         if (const std::optional<FileIdentity> identity = IdentityOf(input);
             identity && !identity->regular) {
-          error = twice + "'" + input + "' is not a regular file";
+          error = twice + QuotedName(input) + " is not a regular file";
           return std::nullopt;
         }
       }
