@@ -48,6 +48,9 @@ struct ParallelReadSettings {
   // When not null, a read in chunks adds its times here and sets the thread count; a read by
   // the field scanner alone leaves it as it is.
   ReadTimings* timings = nullptr;
+  // Bytes the field scanner is fed at a time (at least kMinReadBufferSize); tests make it small
+  // so that fields straddle buffers in texts of any length.
+  std::size_t readBufferSize = std::size_t{1} << 20;
 
   // Settings that read every file on the calling thread alone, however large, by the field
   // scanner: the plainest read, which every other must equal.
@@ -72,5 +75,8 @@ struct ParallelReadSettings {
 // The largest chunkSize used, so that a thread never holds more than 16 MiB for 8-bit cells
 // (40 MiB for real values).
 inline constexpr std::size_t kMaxChunkSize = std::size_t{8} << 20;
+
+// The smallest readBufferSize used: a byte-order mark must fit in the first buffer.
+inline constexpr std::size_t kMinReadBufferSize = 4;
 
 }  // namespace voxloom

@@ -9,10 +9,6 @@
 namespace voxloom {
 namespace {
 
-// Big enough that a read costs little per byte, small enough that the text's size never
-// matters to memory.
-constexpr std::size_t kReadBufferSize = std::size_t{1} << 20;
-
 std::string Quoted(const std::string& text) { return '"' + text + '"'; }
 
 // How much of a refused field is looked at to tell what it looks like: more than any number
@@ -54,13 +50,14 @@ void Place(const std::optional<TextPlace>& place, LoadResult& result) {
 
 }  // namespace
 
-FieldStream::FieldStream(std::FILE* file, const ReadProgress& progress)
+FieldStream::FieldStream(std::FILE* file, const ReadProgress& progress, std::size_t bufferSize)
     : file_(file),
       progress_(progress),
-      buffer_(std::make_unique_for_overwrite<char[]>(kReadBufferSize)),
+      bufferSize_(std::max(bufferSize, kMinReadBufferSize)),
+      buffer_(std::make_unique_for_overwrite<char[]>(bufferSize_)),
       // Standard input may stand part-way into a file, whose offsets then are not the text's.
       seekable_(std::ftell(file) == 0) {
-  if (!seekable_) previous_ = std::make_unique_for_overwrite<char[]>(kReadBufferSize);
+  if (!seekable_) previous_ = std::make_unique_for_overwrite<char[]>(bufferSize_);
 }
 
 void FieldStream::SkipByteOrderMark() {
@@ -125,7 +122,7 @@ bool FieldStream::Refill() {
     next_ = end_ = buffer_.get() + (end_ - previous_.get());
   }
   bufferOffset_ = OffsetOf(end_);
-  const std::size_t got = std::fread(buffer_.get(), 1, kReadBufferSize, file_);
+  const std::size_t got = std::fread(buffer_.get(), 1, bufferSize_, file_);
   next_ = buffer_.get();
   end_ = next_ + got;
   if (got > 0 && progress_) progress_(bufferOffset_ + got);

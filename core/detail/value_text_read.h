@@ -26,7 +26,8 @@ class FieldStream {
  public:
   enum class End : std::uint8_t { kSinkFull, kBadField, kEndOfText, kReadError };
 
-  FieldStream(std::FILE* file, const ReadProgress& progress);
+  // Reads bufferSize bytes at a time (at least kMinReadBufferSize).
+  FieldStream(std::FILE* file, const ReadProgress& progress, std::size_t bufferSize);
 
   // Hands the fields scanner finds to sink until it wants no more or the text ends or fails.
   template <class Scanner, class Sink>
@@ -89,6 +90,7 @@ class FieldStream {
 
   std::FILE* file_;
   const ReadProgress& progress_;
+  const std::size_t bufferSize_;
   std::unique_ptr<char[]> buffer_;
   const char* next_ = buffer_.get();
   const char* end_ = buffer_.get();
@@ -153,7 +155,7 @@ void ReadValueText(const std::filesystem::path& path, Target& target, LoadResult
   const ParallelReadSettings settings = WithForwardProgress(givenSettings);
   const FilePtr file = OpenText(path, result);
   if (!file) return;
-  FieldStream stream(file.get(), settings.progress);
+  FieldStream stream(file.get(), settings.progress, settings.readBufferSize);
   TextSizes text;
   if (!ReadSizes(stream, settings.layout, text, result)) return;
   const std::array<std::int32_t, 3>& sizes = text.sizes;

@@ -1,0 +1,250 @@
+#include "tests/support/reference_comparison.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+#include "core/deep_text_reader.h"
+#include "core/deep_volume.h"
+#include "core/parallel_read_settings.h"
+#include "core/voxel_text_reader.h"
+#include "core/voxel_volume.h"
+#include "tests/support/field_parse_comparison.h"
+#include "tests/support/pipe_feed.h"
+#include "tests/support/reference_reader.h"
+
+namespace voxloom::test {
+namespace {
+
+constexpr std::array<Df3Depth, 3> kDepths = {Df3Depth::k8, Df3Depth::k16, Df3Depth::k32};
+
+std::string DepthName(Df3Depth depth) { return std::to_string(static_cast<int>(depth)); }
+
+std::string Quoted(const std::string& text) { return '"' + text + '"'; }
+
+// What differs between a reader's result and the reference's, in outcome, place and reason.
+std::string ResultDifference(const LoadResult& result, const ReferenceRead& expected) {
+  if (result.ok != expected.ok || result.dimensionsRead != expected.dimensionsRead ||
+      result.failure != expected.failure || result.line != expected.line ||
+      result.column != expected.column || result.reason != expected.reason) {
+    return Quoted(result.Describe()) + " (ok " + std::to_string(result.ok) + ", failure " +
+           std::to_string(static_cast<int>(result.failure)) + ") instead of " +
+           Quoted(expected.Describe()) + " (ok " + std::to_string(expected.ok) + ", failure " +
+           std::to_string(static_cast<int>(expected.failure)) + ")";
+  }
+  return "";
+}
+
+// What differs between the cells a reader stored and the reference's: expected(i) for each
+// value read, zeros after them; no cells at all when the reference holds no grid.
+std::string CellsDifference(std::size_t count, const std::function<std::uint32_t(std::size_t)>& at,
+                            const ReferenceRead& expected,
+                            const std::function<std::uint32_t(std::size_t)>& expectedAt) {
+  if (count != expected.cells) {
+    return std::to_string(count) + " cells instead of " + std::to_string(expected.cells);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t wanted = i < expected.values.size() ? expectedAt(i) : 0;
+    if (at(i) != wanted) {
+      return "cell " + std::to_string(i) + " is " + std::to_string(at(i)) + " instead of " +
+             std::to_string(wanted);
+    }
+  }
+  return "";
+}
+
+std::string VolumeDifference(const LoadResult& result, const VoxelVolume& volume,
+                             const ReferenceRead& expected) {
+  if (std::string difference = ResultDifference(result, expected); !difference.empty()) {
+    return difference;
+  }
+  const std::array<std::int32_t, 3> sizes =
+      expected.dimensionsRead ? expected.sizes : std::array<std::int32_t, 3>{};
+  if (volume.XDim() != sizes[0] || volume.YDim() != sizes[1] || volume.ZDim() != sizes[2]) {
+    return "sizes";
+  }
+  const auto cells = volume.VoxelData();
+  // A grid never sized keeps the start-up grid of one zero cell.
+  if (expected.cells == 0) return cells.size() == 1 && cells[0] == 0 ? "" : "start-up grid";
+  return CellsDifference(
+      cells.size(), [&](std::size_t i) { return cells[i]; }, expected,
+      [&](std::size_t i) { return expected.WholeCell(i, Df3Depth::k8); });
+}
+
+std::string DeepDifference(const LoadResult& result, const DeepVolume& volume,
+                           const ReferenceRead& expected,
+                           const std::function<std::uint32_t(std::size_t)>& expectedAt) {
+  if (std::string difference = ResultDifference(result, expected); !difference.empty()) {
+    return difference;
+  }
+  return CellsDifference(
+      volume.CellCount(), [&](std::size_t i) { return volume.CellValue(i); }, expected,
+      expectedAt);
+}
+
+std::string Named(const std::string& reader, const std::string& difference) {
+  return difference.empty() ? "" : reader + ": " + difference;
+}
+
+// A pipe cannot be read again: a refused field begun more than a read buffer before its end
+// is no longer held, so it is neither placed nor quoted. Anything else must be as from a file.
+bool PipeMayLoseThePlace(const LoadResult& result, const ReferenceRead& expected,
+                         std::string_view text, std::size_t readBufferSize) {
+  if (result.line != 0 || expected.line == 0 || result.failure != expected.failure) return false;
+  if (expected.failure != LoadFailure::kBadField && expected.failure != LoadFailure::kBadSize) {
+    return false;
+  }
+  const std::size_t offset = expected.failedFieldOffset;
+  std::size_t end = offset;
+  while (end < text.size() && text[end] != ',' && text[end] != '\n' && text[end] != '\r') ++end;
+  if (end - offset <= readBufferSize) return false;
+  if (expected.failure == LoadFailure::kBadSize) return result.reason == expected.reason;
+  const std::size_t quoteEnd = expected.reason.find("\" ");
+  return quoteEnd != std::string::npos &&
+         result.reason == "\"...\"" + expected.reason.substr(quoteEnd + 1);
+}
+
+}  // namespace
+
+std::string ReadersDifference(const std::filesystem::path& path, std::string_view text,
+                              const ReaderTrial& trial) {
+  ParallelReadSettings one = ParallelReadSettings::OneThread();
+  one.readBufferSize = trial.readBufferSize;
+  const ParallelReadSettings split = ParallelReadSettings::Split(trial.chunkSize, trial.threads);
+  const std::array<std::pair<const char*, const ParallelReadSettings*>, 2> settings = {
+      {{"one thread", &one}, {"split", &split}}};
+
+  const ReferenceRead whole = ReadReference(text, ReferenceValues::kWhole, trial.cellLimit);
+  for (const auto& [name, setting] : settings) {
+    VoxelVolume volume(trial.cellLimit);
+    const LoadResult result = ReadVoxelText(path, volume, *setting);
+    if (std::string d = VolumeDifference(result, volume, whole); !d.empty()) {
+      return Named(std::string("window's read, ") + name, d);
+    }
+  }
+  {
+    VoxelVolume volume(trial.cellLimit);
+    PipeFeed pipe{std::string(text)};
+    const LoadResult result = ReadVoxelText(pipe.Path(), volume, one);
+    const std::string d = VolumeDifference(result, volume, whole);
+    if (!d.empty() && !PipeMayLoseThePlace(result, whole, text, trial.readBufferSize)) {
+      return Named("window's read through a pipe", d);
+    }
+  }
+
+  // Each depth of whole numbers, and the clamping of one into the next.
+  std::vector<DeepVolume> depths;
+  for (const Df3Depth depth : kDepths) {
+    for (const auto& [name, setting] : settings) {
+      DeepVolume volume(depth, trial.cellLimit);
+      const LoadResult result = ReadVoxelText(path, volume, *setting);
+      const std::string d = DeepDifference(result, volume, whole, [&](std::size_t i) {
+        return whole.WholeCell(i, depth);
+      });
+      if (!d.empty()) return Named("depth " + DepthName(depth) + ", " + name, d);
+      if (setting == &one) depths.push_back(std::move(volume));
+    }
+  }
+  for (std::size_t i = 0; i < depths[0].CellCount(); ++i) {
+    if (depths[0].CellValue(i) != std::min<std::uint32_t>(depths[1].CellValue(i), 0xFF) ||
+        depths[1].CellValue(i) != std::min<std::uint32_t>(depths[2].CellValue(i), 0xFFFF)) {
+      return "depths disagree at cell " + std::to_string(i);
+    }
+  }
+
+  // Real values through the range at each depth, and the finding of the range.
+  const ReferenceRead real = ReadReference(text, ReferenceValues::kReal, trial.cellLimit);
+  for (const Df3Depth depth : kDepths) {
+    std::uint64_t clamped = 0;
+    std::vector<std::uint32_t> cells;
+    for (const double value : real.values) {
+      bool outside = false;
+      cells.push_back(ReferenceMap(value, trial.range, depth, outside));
+      clamped += outside ? 1 : 0;
+    }
+    for (const auto& [name, setting] : settings) {
+      DeepVolume volume(depth, trial.cellLimit);
+      const MappedLoadResult mapped = ReadVoxelText(path, volume, trial.range, *setting);
+      const std::string reader = "range at depth " + DepthName(depth) + ", " + name;
+      const std::string d =
+          DeepDifference(mapped.load, volume, real, [&](std::size_t i) { return cells[i]; });
+      if (!d.empty()) return Named(reader, d);
+      if (mapped.clampedCells != clamped) {
+        return Named(reader, std::to_string(mapped.clampedCells) + " cells clamped instead of " +
+                                 std::to_string(clamped));
+      }
+    }
+  }
+  const ReferenceRead found = ReadReference(text, ReferenceValues::kReal);
+  ValueRange range;
+  if (found.ok) {
+    range.min = *std::min_element(found.values.begin(), found.values.end());
+    range.max = *std::max_element(found.values.begin(), found.values.end());
+  }
+  for (const auto& [name, setting] : settings) {
+    const RangeResult result = FindValueRange(path, *setting);
+    const std::string reader = std::string("finding the range, ") + name;
+    if (std::string d = ResultDifference(result.load, found); !d.empty()) return Named(reader, d);
+    if (found.ok && (result.range.min != range.min || result.range.max != range.max)) {
+      return Named(reader, "another range");
+    }
+  }
+  return "";
+}
+
+namespace {
+
+template <class Codec>
+std::string BlockParserDifference(std::string_view source, const char* kind) {
+  const std::string text(source);
+  const ReferenceFields expected = ReadReferenceFields(
+      text, std::is_same_v<Codec, RealValues> ? ReferenceValues::kReal : ReferenceValues::kWhole);
+  const bool endsAfterSeparator = !text.empty() && FieldScanner::IsSeparator(text.back());
+  for (const bool endsText : {true, false}) {
+    if (!endsText && !endsAfterSeparator) continue;
+    for (const ByteClassifier classifier : Classifiers()) {
+      const ParsedFields<Codec> parsed = ParseFields<Codec>(text, endsText, classifier);
+      const std::string reader = std::string(kind) + " block parser, classifier " +
+                                 std::to_string(static_cast<int>(classifier)) +
+                                 (endsText ? "" : ", as a chunk");
+      if (parsed.whole != expected.whole || !parsed.roomUntouched) {
+        return Named(reader, "whole or room");
+      }
+      if (parsed.cells.size() != expected.values.size()) {
+        return Named(reader, std::to_string(parsed.cells.size()) + " fields instead of " +
+                                 std::to_string(expected.values.size()));
+      }
+      for (std::size_t i = 0; i < parsed.cells.size(); ++i) {
+        const double value = expected.values[i];
+        typename Codec::Value wanted{};
+        if constexpr (std::is_same_v<Codec, RealValues>) {
+          wanted = value;
+        } else {
+          constexpr double kTop = std::numeric_limits<typename Codec::Value>::max();
+          wanted = static_cast<typename Codec::Value>(std::clamp(value, 0.0, kTop));
+        }
+        if (parsed.cells[i] != wanted) return Named(reader, "field " + std::to_string(i));
+      }
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string BlockParsersDifference(std::string_view text) {
+  for (const std::string& d :
+       {BlockParserDifference<WholeCells<std::uint8_t>>(text, "8-bit"),
+        BlockParserDifference<WholeCells<std::uint16_t>>(text, "16-bit"),
+        BlockParserDifference<WholeCells<std::uint32_t>>(text, "32-bit"),
+        BlockParserDifference<RealValues>(text, "real")}) {
+    if (!d.empty()) return d;
+  }
+  return "";
+}
+
+}  // namespace voxloom::test

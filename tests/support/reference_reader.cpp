@@ -1,0 +1,257 @@
+#include "tests/support/reference_reader.h"
+
+#include <locale.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <regex>
+#include <tuple>
+
+namespace voxloom::test {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kLongestReal = 1000;
+constexpr std::size_t kExcerptShown = 20;
+
+bool IsSeparator(char c) { return c == ',' || c == '\n' || c == '\r'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// One step through the text: a field, a comma with no field before it, or the end.
+struct Token {
+  enum Kind { kField, kEmptyField, kEnd } kind = kEnd;
+  std::size_t begin = 0;  // the field's first byte, or the comma
+  std::string_view field;  // up to its separator or the end, trailing blanks included
+};
+
+class Text {
+ public:
+  Text(std::string_view text, bool markSkipped)
+      : text_(text),
+        start_(markSkipped && text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0),
+        next_(start_) {}
+
+  Token Next() {
+    while (next_ < text_.size() &&
+           (IsBlank(text_[next_]) || text_[next_] == '\n' || text_[next_] == '\r')) {
+      ++next_;
+    }
+    Token token;
+    token.begin = next_;
+    if (next_ == text_.size()) return token;
+    if (text_[next_] == ',') {
+      token.kind = Token::kEmptyField;
+      return token;
+    }
+    std::size_t end = next_;
+    while (end < text_.size() && !IsSeparator(text_[end])) ++end;
+    token.kind = Token::kField;
+    token.field = text_.substr(next_, end - next_);
+    next_ = end == text_.size() ? end : end + 1;
+    return token;
+  }
+
+  // Line and column of the byte at offset: lines end at LF, CR or CRLF, and a byte-order mark
+  // takes no column.
+  std::pair<std::size_t, std::size_t> Place(std::size_t offset) const {
+    std::size_t line = 1;
+    std::size_t lineStart = start_;
+    for (std::size_t i = 0; i < offset; ++i) {
+      const char c = text_[i];
+      if (c == '\r' || (c == '\n' && (i == 0 || text_[i - 1] != '\r'))) ++line;
+      if (c == '\r' || c == '\n') lineStart = i + 1;
+    }
+    return {line, offset - lineStart + 1};
+  }
+
+  // The field at offset as a message quotes it: at most 20 bytes, tabs as spaces, other
+  // unprintable bytes as '?', "..." when longer, trailing spaces dropped.
+  std::string Excerpt(std::size_t offset) const {
+    std::size_t end = offset;
+    while (end < text_.size() && !IsSeparator(text_[end])) ++end;
+    const std::string_view field = text_.substr(offset, end - offset);
+    std::string shown;
+    for (const char c : field.substr(0, kExcerptShown)) {
+      const auto byte = static_cast<unsigned char>(c);
+      shown.push_back(c == '\t' ? ' ' : byte >= 0x20 && byte < 0x7F ? c : '?');
+    }
+    if (field.size() > kExcerptShown) return shown + "...";
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    return shown;
+  }
+
+  std::size_t Size() const { return text_.size(); }
+
+ private:
+  std::string_view text_;
+  std::size_t start_;
+  std::size_t next_;
+};
+
+std::string_view WithoutTrailingBlanks(std::string_view field) {
+  while (!field.empty() && IsBlank(field.back())) field.remove_suffix(1);
+  return field;
+}
+
+// Why a field is refused, or its value.
+struct Judged {
+  std::string problem;  // the words after the quoted field, empty when taken
+  double value = 0;
+};
+
+Judged JudgeWhole(std::string_view field) {
+  static const std::regex kWhole("[+-]?[0-9]+");
+  const std::string text(WithoutTrailingBlanks(field));
+  if (!std::regex_match(text, kWhole)) return {"is not a whole number"};
+  const bool negative = text[0] == '-';
+  double magnitude = 0;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') magnitude = std::min(magnitude * 10 + (c - '0'), 1e12);
+  }
+  const double value = negative ? -magnitude : magnitude;
+  if (value < -2147483648.0 || value > 2147483647.0) return {"is outside the 32-bit integer range"};
+  return {"", value};
+}
+
+Judged JudgeReal(std::string_view field) {
+  static const std::regex kReal("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?");
+  constexpr std::string_view kRealBytes = "0123456789.eE+-";
+  // The number is what comes before the first blank; only blanks may follow it.
+  const std::size_t blank = std::min(field.find_first_of(" \t"), field.size());
+  const std::string number(field.substr(0, blank));
+  const std::string_view after = field.substr(blank);
+  if (number.find_first_not_of(kRealBytes) != std::string::npos) return {"is not a real number"};
+  if (number.size() > kLongestReal) {
+    return {"is longer than the " + std::to_string(kLongestReal) +
+            " bytes a real number may take"};
+  }
+  if (!std::regex_match(number, kReal)) return {"is not a real number"};
+  // In the C locale, whose point is the text's, whatever the program set.
+  static const locale_t kC = newlocale(LC_ALL_MASK, "C", nullptr);
+  const double value = strtod_l(number.c_str(), nullptr, kC);
+  if (std::isinf(value)) return {"is too large for a real number"};
+  if (!WithoutTrailingBlanks(after).empty()) return {"is not a real number"};
+  return {"", value};
+}
+
+}  // namespace
+
+std::string ReferenceRead::Describe() const {
+  if (line == 0) return reason;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
+}
+
+std::uint32_t ReferenceRead::WholeCell(std::size_t i, Df3Depth depth) const {
+  return static_cast<std::uint32_t>(std::clamp(values[i], 0.0, static_cast<double>(MaxCellValue(depth))));
+}
+
+ReferenceRead ReadReference(std::string_view source, ReferenceValues kind,
+                            std::size_t cellLimit) {
+  Text text(source, true);
+  ReferenceRead read;
+  const auto fail = [&](LoadFailure failure, std::string reason, std::optional<std::size_t> at) {
+    read.failure = failure;
+    read.reason = std::move(reason);
+    if (at) std::tie(read.line, read.column) = text.Place(*at);
+    return read;
+  };
+  // The next field, judged, with its offset; nothing when the read ends there, refused or
+  // short of fields.
+  struct Taken {
+    double value;
+    std::size_t offset;
+  };
+  const auto take = [&](bool whole, const std::string& shortfall) -> std::optional<Taken> {
+    const Token token = text.Next();
+    if (token.kind == Token::kEnd) {
+      fail(LoadFailure::kEndsEarly, shortfall, text.Size());
+      return std::nullopt;
+    }
+    if (token.kind == Token::kEmptyField) {
+      read.failedFieldOffset = token.begin;
+      fail(LoadFailure::kBadField, "an empty field before this comma", token.begin);
+      return std::nullopt;
+    }
+    const Judged judged = whole ? JudgeWhole(token.field) : JudgeReal(token.field);
+    if (!judged.problem.empty()) {
+      read.failedFieldOffset = token.begin;
+      fail(LoadFailure::kBadField, '"' + text.Excerpt(token.begin) + "\" " + judged.problem,
+           token.begin);
+      return std::nullopt;
+    }
+    return Taken{judged.value, token.begin};
+  };
+
+  std::array<std::size_t, 3> sizeOffsets{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::optional<Taken> size =
+        take(true, "the file ends after " + std::to_string(i) + " of 3 sizes");
+    if (!size) return read;
+    read.sizes[i] = static_cast<std::int32_t>(size->value);
+    sizeOffsets[i] = size->offset;
+  }
+  read.dimensionsRead = true;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (read.sizes[i] <= 0) {
+      return fail(LoadFailure::kBadSize,
+                  "the size " + std::to_string(read.sizes[i]) + " is not positive",
+                  sizeOffsets[i]);
+    }
+  }
+  // In whole numbers of up to 2^93, which three 31-bit sizes never exceed.
+  const long double cells = static_cast<long double>(read.sizes[0]) * read.sizes[1] * read.sizes[2];
+  if (cells > static_cast<long double>(cellLimit)) {
+    return fail(LoadFailure::kNoMemory,
+                "a grid of " + std::to_string(read.sizes[0]) + " x " +
+                    std::to_string(read.sizes[1]) + " x " + std::to_string(read.sizes[2]) +
+                    " cells cannot be held in memory",
+                std::nullopt);
+  }
+  read.cells = static_cast<std::size_t>(cells);
+  while (read.values.size() < read.cells) {
+    const std::optional<Taken> value =
+        take(kind == ReferenceValues::kWhole, "the file ends after " +
+                                                  std::to_string(read.values.size()) + " of " +
+                                                  std::to_string(read.cells) + " values");
+    if (!value) return read;
+    read.values.push_back(value->value);
+  }
+  read.ok = true;
+  return read;
+}
+
+ReferenceFields ReadReferenceFields(std::string_view source, ReferenceValues kind) {
+  Text text(source, false);
+  ReferenceFields fields;
+  for (;;) {
+    const Token token = text.Next();
+    if (token.kind == Token::kEnd) {
+      fields.whole = true;
+      return fields;
+    }
+    if (token.kind == Token::kEmptyField) return fields;
+    const Judged judged =
+        kind == ReferenceValues::kWhole ? JudgeWhole(token.field) : JudgeReal(token.field);
+    if (!judged.problem.empty()) return fields;
+    fields.values.push_back(judged.value);
+  }
+}
+
+std::uint32_t ReferenceMap(double value, const ValueRange& range, Df3Depth depth, bool& clamped) {
+  const double top = MaxCellValue(depth);
+  if (value < range.min) {
+    clamped = true;
+    return 0;
+  }
+  if (value > range.max) {
+    clamped = true;
+    return MaxCellValue(depth);
+  }
+  if (range.max == range.min) return 0;
+  const double cell = std::floor((value - range.min) * top / (range.max - range.min) + 0.5);
+  return static_cast<std::uint32_t>(std::min(cell, top));
+}
+
+}  // namespace voxloom::test
