@@ -1,34 +1,34 @@
 #include "fuzz/fuzz_input.h"
 
-#include <cstdio>
-#include <random>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <string>
-#include <system_error>
 
 namespace voxloom::fuzz {
 namespace {
 
-struct ScratchFile {
-  std::filesystem::path path = std::filesystem::temp_directory_path() /
-                               ("voxloom-fuzz-" + std::to_string(std::random_device()()));
-  ~ScratchFile() {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-  }
-};
+int InputFile() {
+  static const int file = memfd_create("voxloom-fuzz-input", MFD_CLOEXEC);
+  return file;
+}
 
 }  // namespace
 
 const std::filesystem::path& InputPath() {
-  static const ScratchFile file;
-  return file.path;
+  static const std::filesystem::path path = "/proc/self/fd/" + std::to_string(InputFile());
+  return path;
 }
 
 bool WriteInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(InputPath().c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
+  const int file = InputFile();
+  if (file < 0 || ftruncate(file, 0) != 0) return false;
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = pwrite(file, data + done, size - done, static_cast<off_t>(done));
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace voxloom::fuzz

@@ -7,7 +7,8 @@
 namespace voxloom::fuzz {
 
 // The one file a fuzz target writes each input to, so that the readers meet it as they meet a
-// user's file: in the temporary folder, removed when the process ends.
+// user's file, by a path that opens a regular file: a file in memory (memfd), which costs no
+// disk writeback, gone when the process ends.
 const std::filesystem::path& InputPath();
 
 // Writes the input to InputPath(), replacing what was there; false when it could not be written

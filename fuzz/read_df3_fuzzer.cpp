@@ -1,43 +1,150 @@
-// Feeds arbitrary bytes to the df3 reader the way a file reaches it (written to disk, then
-// read), and traps unless it judges the length as POV-Ray does: sound exactly when the bytes
-// after the 6-byte header are 1, 2 or 4 per cell, with the cells kept as they stand. Every
-// sound volume then goes through the figures and the three projections, which must agree on
-// its largest value and account for every cell.
+// Feeds arbitrary bytes to the df3 reader the way a file reaches it, and traps unless it judges
+// the length as POV-Ray does: sound exactly when the bytes after the 6-byte header are 1, 2 or
+// 4 per cell, with the cells kept as they stand. The same bytes come through a pipe, which must
+// give what the file gives, and then endless zeros, of which the reader may take no more than
+// the header allows. Every sound volume then goes through the figures, the histogram, the
+// three projections and every slice, each checked against a walk over every cell.
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "core/density_figures.h"
 #include "core/density_projection.h"
 #include "core/df3_reader.h"
 #include "fuzz/fuzz_input.h"
+#include "tests/support/pipe_feed.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
+void Check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "fuzz check failed: %s\n", what);
+  std::abort();
 }
 
-void CheckFigures(const voxloom::DensityView& view) {
+// Headers claiming more cells are judged by their length alone, so that walks stay cheap.
+constexpr std::uint64_t kWalkedCells = std::uint64_t{1} << 16;
+
+// The value of cell (x, y, z), read from the bytes as POV-Ray does: most significant first.
+std::uint32_t CellAt(const voxloom::Df3Volume& volume, std::int32_t x, std::int32_t y,
+                     std::int32_t z) {
+  const std::size_t index =
+      (static_cast<std::size_t>(z) * volume.sizes[1] + y) * volume.sizes[0] + x;
+  std::uint32_t value = 0;
+  for (int b = 0; b < volume.bytesPerCell; ++b) {
+    value = value << 8 | volume.cells[index * volume.bytesPerCell + b];
+  }
+  return value;
+}
+
+void CheckFigures(const voxloom::Df3Volume& volume) {
+  const voxloom::DensityView view = volume.View();
   const voxloom::DensityFigures figures = voxloom::ComputeFigures(view);
-  Check(figures.cells == view.CellCount());
-  std::uint64_t binned = 0;
-  for (const voxloom::HistogramBin& bin : figures.histogram) binned += bin.cells;
-  Check(binned == figures.cells);
+  const std::uint32_t fullScale = volume.bytesPerCell == 1   ? 0xFFu
+                                  : volume.bytesPerCell == 2 ? 0xFFFFu
+                                                             : 0xFFFFFFFFu;
+  Check(view.FullScale() == fullScale, "full scale");
+  const std::int32_t nx = volume.sizes[0], ny = volume.sizes[1], nz = volume.sizes[2];
+  Check(figures.cells == std::uint64_t(nx) * ny * nz, "cells counted");
+
+  // The histogram recounted: bin i holds the values v with floor(10 v / (fullScale + 1)) == i,
+  // and the bins tile 0..fullScale.
+  std::array<std::uint64_t, voxloom::kHistogramBins> bins{};
+  std::uint64_t zeros = 0;
+  std::uint32_t smallest = UINT32_MAX, largest = 0;
+  for (std::int32_t z = 0; z < nz; ++z) {
+    for (std::int32_t y = 0; y < ny; ++y) {
+      for (std::int32_t x = 0; x < nx; ++x) {
+        const std::uint32_t v = CellAt(volume, x, y, z);
+        ++bins[v * std::uint64_t{voxloom::kHistogramBins} / (std::uint64_t{fullScale} + 1)];
+        zeros += v == 0;
+        smallest = std::min(smallest, v);
+        largest = std::max(largest, v);
+      }
+    }
+  }
+  std::uint64_t next = 0;
+  for (int i = 0; i < voxloom::kHistogramBins; ++i) {
+    const voxloom::HistogramBin& bin = figures.histogram[i];
+    Check(bin.first == next && bin.last >= bin.first, "bins tile the scale");
+    Check(bin.cells == bins[i], "bin recounted");
+    next = std::uint64_t{bin.last} + 1;
+  }
+  Check(next == std::uint64_t{fullScale} + 1, "the last bin ends at full scale");
+  Check(figures.zeroCells == zeros, "zero cells");
   if (figures.cells == 0) return;
-  Check(figures.minimum <= figures.maximum && figures.maximum <= view.FullScale());
-  Check(figures.mean >= figures.minimum && figures.mean <= figures.maximum);
+  Check(figures.minimum == smallest && figures.maximum == largest, "minimum and maximum");
+  Check(figures.mean >= figures.minimum && figures.mean <= figures.maximum, "mean");
+
+  // Every pixel of every projection against the line of cells behind it, as the axes are
+  // documented: kZ x right and y up, kY x right and z up, kX z right and y up.
   for (const auto axis :
        {voxloom::ProjectionAxis::kZ, voxloom::ProjectionAxis::kY, voxloom::ProjectionAxis::kX}) {
     const voxloom::DensityImage image = voxloom::ProjectMaximum(view, axis);
-    std::uint32_t brightest = 0;
-    for (const std::uint32_t value : image.values) brightest = std::max(brightest, value);
-    Check(brightest == figures.maximum);
+    const std::int32_t width = axis == voxloom::ProjectionAxis::kX ? nz : nx;
+    const std::int32_t height = axis == voxloom::ProjectionAxis::kY ? nz : ny;
+    const std::int32_t depth = axis == voxloom::ProjectionAxis::kZ   ? nz
+                               : axis == voxloom::ProjectionAxis::kY ? ny
+                                                                     : nx;
+    Check(image.width == width && image.height == height && image.fullScale == fullScale,
+          "projection sizes");
+    for (std::int32_t row = 0; row < height; ++row) {
+      for (std::int32_t column = 0; column < width; ++column) {
+        std::uint32_t brightest = 0;
+        for (std::int32_t d = 0; d < depth; ++d) {
+          const std::int32_t up = height - 1 - row;
+          const std::uint32_t v = axis == voxloom::ProjectionAxis::kZ ? CellAt(volume, column, up, d)
+                                  : axis == voxloom::ProjectionAxis::kY
+                                      ? CellAt(volume, column, d, up)
+                                      : CellAt(volume, d, up, column);
+          brightest = std::max(brightest, v);
+        }
+        Check(image.At(column, row) == brightest, "projection pixel");
+      }
+    }
   }
+  for (std::int32_t z = 0; z < nz; ++z) {
+    const voxloom::DensityImage slice = voxloom::SliceZ(view, z);
+    Check(slice.width == nx && slice.height == ny, "slice sizes");
+    for (std::int32_t row = 0; row < ny; ++row) {
+      for (std::int32_t column = 0; column < nx; ++column) {
+        Check(slice.At(column, row) == CellAt(volume, column, ny - 1 - row, z), "slice pixel");
+      }
+    }
+  }
+}
+
+// The same bytes through a pipe, which has no length to look at first: the same outcome.
+void CheckPipe(const std::uint8_t* data, std::size_t size, const voxloom::Df3ReadResult& file) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::uint64_t cells = std::uint64_t(file.volume.sizes[0]) * file.volume.sizes[1] *
+                              file.volume.sizes[2];
+  {
+    voxloom::test::PipeFeed pipe(bytes);
+    const voxloom::Df3ReadResult read = voxloom::ReadDf3(pipe.Path());
+    Check(read.ok == file.ok && read.failure == file.failure, "a pipe gives the outcome of the file");
+    // Only a file's whole length is known: a pipe is not read beyond the longest body.
+    Check(read.reason == file.reason || (size > 6 && size - 6 > 4 * cells),
+          "a pipe gives the reason of the file");
+    Check(read.volume.sizes == file.volume.sizes && read.volume.cells == file.volume.cells,
+          "a pipe gives the cells of the file");
+  }
+  // Endless zeros after the bytes: the read ends, refusing the length, having taken no more
+  // than the longest body the header allows, a pipe's capacity and a read's chunk.
+  if (size < 6 || cells > kWalkedCells) return;
+  const std::uint64_t bound = 6 + 4 * cells + (std::uint64_t{1} << 20);
+  voxloom::test::PipeFeed endless(bytes, bound + (std::uint64_t{1} << 20));
+  const voxloom::Df3ReadResult read = voxloom::ReadDf3(endless.Path());
+  const std::uint64_t sent = endless.Finish();
+  Check(!read.ok && read.failure == voxloom::Df3Failure::kBadLength,
+        "a pipe longer than its header allows is refused");
+  Check(sent <= bound, "a pipe is read no further than its header allows");
 }
 
 }  // namespace
@@ -45,24 +152,27 @@ void CheckFigures(const voxloom::DensityView& view) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (!voxloom::fuzz::WriteInput(data, size)) return 0;
   const voxloom::Df3ReadResult read = voxloom::ReadDf3(voxloom::fuzz::InputPath());
+  CheckPipe(data, size, read);
   if (size < 6) {
-    Check(!read.ok && read.failure == voxloom::Df3Failure::kShortHeader);
+    Check(!read.ok && read.failure == voxloom::Df3Failure::kShortHeader, "short header");
     return 0;
   }
   const std::array<std::uint16_t, 3> sizes = {static_cast<std::uint16_t>(data[0] << 8 | data[1]),
                                               static_cast<std::uint16_t>(data[2] << 8 | data[3]),
                                               static_cast<std::uint16_t>(data[4] << 8 | data[5])};
-  Check(read.volume.sizes == sizes);
+  Check(read.volume.sizes == sizes, "sizes");
   const std::optional<int> bytesPerCell = voxloom::InferDf3BytesPerCell(sizes, size - 6);
-  Check(read.ok == bytesPerCell.has_value());
+  Check(read.ok == bytesPerCell.has_value(), "length judged");
   if (!read.ok) {
-    Check(read.failure == voxloom::Df3Failure::kBadLength);
-    Check(read.reason == voxloom::Df3LengthProblem(sizes, size) && !read.reason.empty());
+    Check(read.failure == voxloom::Df3Failure::kBadLength, "length refused");
+    Check(read.reason == voxloom::Df3LengthProblem(sizes, size) && !read.reason.empty(),
+          "length reason");
     return 0;
   }
-  Check(read.volume.bytesPerCell == *bytesPerCell);
+  Check(read.volume.bytesPerCell == *bytesPerCell, "bytes per cell");
   Check(read.volume.cells.size() == size - 6 &&
-        std::equal(read.volume.cells.begin(), read.volume.cells.end(), data + 6));
-  CheckFigures(read.volume.View());
+            std::equal(read.volume.cells.begin(), read.volume.cells.end(), data + 6),
+        "cells as they stand");
+  if (std::uint64_t(sizes[0]) * sizes[1] * sizes[2] <= kWalkedCells) CheckFigures(read.volume);
   return 0;
 }

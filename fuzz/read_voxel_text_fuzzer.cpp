@@ -1,10 +1,12 @@
-// Feeds arbitrary bytes to the reader the way a file reaches it (written to disk, then read),
-// once on one thread and once split into tiny chunks over several, and traps on any difference
-// between the two; then saves what was loaded, so the writer sees every input too, failed loads
-// included: sizes left over a grid that was never resized to them, zero sizes beside huge ones.
-// The same is done for the reading of real values through a range into deeper cells, and for
-// the finding of their range. The bytes are also handed straight to the block parsers of 8-bit
-// cells, which must give what the field scanner gives, field by field.
+// Feeds arbitrary bytes to every reader of voxel text the way a file reaches it, and traps on
+// any difference from the reference reader, which knows nothing of their code: the window's
+// read, every depth of whole numbers and of real values through a range, the finding of the
+// range, each on one thread with a read buffer of a few bytes (so that fields straddle
+// buffers), split into tiny chunks over threads, and through a pipe; and the block parsers of
+// every value kind on the raw bytes. What was loaded is then saved for real and read back at
+// every depth, padded and flipped.
+
+#include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,28 +15,59 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <random>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/deep_df3_writer.h"
 #include "core/deep_text_reader.h"
+#include "core/df3_reader.h"
 #include "core/df3_writer.h"
+#include "core/volume_transforms.h"
 #include "core/voxel_text_reader.h"
 #include "fuzz/fuzz_input.h"
-#include "tests/support/field_parse_comparison.h"
 #include "tests/support/read_outcome.h"
+#include "tests/support/reference_comparison.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
 using voxloom::DeepVolume;
 using voxloom::Df3Depth;
-using voxloom::LoadResult;
 using voxloom::ParallelReadSettings;
-using voxloom::RangeResult;
 using voxloom::fuzz::InputPath;
 
-// Keeps the fuzzer's memory small: sizes beyond it fail the way an allocation failure does.
-constexpr std::size_t kFuzzCellLimit = std::size_t{1} << 22;
+void Check(bool condition, const std::string& what) {
+  if (condition) return;
+  std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
+  std::abort();
+}
+
+// Small grids keep the zero fill and the cell by cell comparisons cheap.
+constexpr std::size_t kFuzzCellLimit = std::size_t{1} << 16;
+
+// Where the saves go: a folder in memory where there is one (/dev/shm), so that each input
+// costs no disk writeback; removed when the process ends.
+const std::filesystem::path& SaveFolder() {
+  struct Folder {
+    std::filesystem::path path;
+    Folder() {
+      std::error_code error;
+      const bool inMemory = std::filesystem::is_directory("/dev/shm", error);
+      std::string name = ((inMemory ? std::filesystem::path("/dev/shm")
+                                    : std::filesystem::temp_directory_path()) /
+                          "voxloom-fuzz-XXXXXX")
+                             .string();
+      if (mkdtemp(name.data()) != nullptr) path = name;
+    }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  return folder.path;
+}
 
 // True when the save of volume must succeed: sizes in 0..65535, and every declared cell in the
 // grid (none at all when a size is 0).
@@ -45,9 +78,9 @@ bool SaveMustSucceed(const voxloom::VoxelVolume& volume) {
          volume.ZDim() <= volume.ExtentZ();
 }
 
-// Saves volume to memory and traps unless the outcome is the one its sizes and grid call for:
-// on success exactly the header and the declared cells, row by row; on failure nothing written
-// and a reason. Saving to a path (here a device) must decide the same way.
+// Saves the window's volume to memory and for real, through the safe replace, and checks that
+// both decide as its sizes and grid call for, and that a success wrote exactly the header and
+// the declared cells, row by row.
 void CheckSave(const voxloom::VoxelVolume& volume) {
   char* bytes = nullptr;
   std::size_t length = 0;
@@ -56,87 +89,89 @@ void CheckSave(const voxloom::VoxelVolume& volume) {
   const voxloom::SaveResult saved = voxloom::WriteDf3(memory, volume);
   std::fclose(memory);
   const std::unique_ptr<char, decltype(&std::free)> owned(bytes, &std::free);
-  if (saved.ok != SaveMustSucceed(volume) || saved.ok != saved.reason.empty()) __builtin_trap();
+  Check(saved.ok == SaveMustSucceed(volume) && saved.ok == saved.reason.empty(), "save outcome");
   if (!saved.ok) {
-    if (length != 0) __builtin_trap();
+    Check(length == 0, "a refused save wrote nothing");
   } else {
     const auto header = *voxloom::MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim());
     const std::uint64_t cells = std::uint64_t(volume.XDim()) * std::uint64_t(volume.YDim()) *
                                 std::uint64_t(volume.ZDim());
-    if (length != header.size() + cells || std::memcmp(bytes, header.data(), header.size()) != 0) {
-      __builtin_trap();
-    }
+    Check(length == header.size() + cells &&
+              std::memcmp(bytes, header.data(), header.size()) == 0,
+          "saved header");
     const char* row = bytes + header.size();
     const auto rowLength = static_cast<std::size_t>(volume.XDim());
     for (std::int32_t z = 0; cells != 0 && z < volume.ZDim(); ++z) {
       for (std::int32_t y = 0; y < volume.YDim(); ++y, row += rowLength) {
-        if (std::memcmp(row, volume.VoxelData().data() + volume.CellIndex(0, y, z),
-                        rowLength) != 0) {
-          __builtin_trap();
-        }
+        Check(std::memcmp(row, volume.VoxelData().data() + volume.CellIndex(0, y, z),
+                          rowLength) == 0,
+              "saved row");
       }
     }
   }
-  if (voxloom::WriteDf3("/dev/null", volume).ok != saved.ok) __builtin_trap();
+  const std::filesystem::path path = SaveFolder() / "window.df3";
+  const voxloom::SaveResult real = voxloom::WriteDf3(path, volume);
+  Check(real.ok == saved.ok, "a save to a file decides as one to a stream");
+  if (real.ok) {
+    const std::vector<std::uint8_t> file = voxloom::test::ReadBytes(path);
+    Check(file.size() == length && std::memcmp(file.data(), bytes, length) == 0,
+          "the file holds what the stream got");
+  }
 }
 
-bool SameOutcome(const LoadResult& a, const DeepVolume& volumeA, const LoadResult& b,
-                 const DeepVolume& volumeB) {
-  if (a.ok != b.ok || a.Describe() != b.Describe() ||
-      a.clampedCells != b.clampedCells || volumeA.CellCount() != volumeB.CellCount()) {
-    return false;
+// The deep volume saved for real and read back by the df3 reader: its sizes, its depth and
+// every cell.
+void CheckDeepSave(const DeepVolume& volume, const char* name) {
+  const std::filesystem::path path = SaveFolder() / name;
+  const voxloom::SaveResult saved = voxloom::WriteDf3(path, volume);
+  Check(saved.ok, "a deep volume of at most 65535 cells a side saves: " + saved.reason);
+  const voxloom::Df3ReadResult read = voxloom::ReadDf3(path);
+  Check(read.ok, "a saved df3 reads back: " + read.reason);
+  const auto& sizes = read.volume.sizes;
+  Check(sizes[0] == volume.XDim() && sizes[1] == volume.YDim() && sizes[2] == volume.ZDim(),
+        "sizes read back");
+  const voxloom::DensityView view = read.volume.View();
+  // With no cells POV-Ray takes the empty body as 4 bytes a cell.
+  if (volume.CellCount() == 0) return;
+  Check(read.volume.bytesPerCell == static_cast<int>(voxloom::BytesPerCell(volume.Depth())),
+        "depth read back");
+  for (std::size_t i = 0; i < volume.CellCount(); ++i) {
+    Check(view.Value(i) == volume.CellValue(i), "cell read back");
   }
-  for (std::size_t i = 0; i < volumeA.CellCount(); ++i) {
-    if (volumeA.CellValue(i) != volumeB.CellValue(i)) return false;
-  }
-  return true;
 }
 
-// The real-valued reads: through a range taken from the input into cells of a depth taken
-// from it, and the finding of the range, each on one thread and split.
-void CompareRealReads(const std::uint8_t* data, std::size_t size,
-                      const ParallelReadSettings& split) {
-  const Df3Depth depths[] = {Df3Depth::k8, Df3Depth::k16, Df3Depth::k32};
-  const Df3Depth depth = depths[size == 0 ? 0 : data[0] % 3];
-  const voxloom::ValueRange range{-1.5, size < 2 ? 1.0 : 0.25 * data[1]};
-
-  DeepVolume volume(depth, kFuzzCellLimit);
-  const LoadResult mapped =
-      voxloom::ReadVoxelText(InputPath(), volume, range, ParallelReadSettings::OneThread());
-  if (mapped.ok != mapped.reason.empty()) __builtin_trap();
-  DeepVolume splitVolume(depth, kFuzzCellLimit);
-  const LoadResult splitMapped =
-      voxloom::ReadVoxelText(InputPath(), splitVolume, range, split);
-  if (!SameOutcome(mapped, volume, splitMapped, splitVolume)) __builtin_trap();
-
-  const RangeResult found = voxloom::FindValueRange(InputPath(), ParallelReadSettings::OneThread());
-  const RangeResult splitFound = voxloom::FindValueRange(InputPath(), split);
-  if (found.load.Describe() != splitFound.load.Describe() ||
-      found.range.min != splitFound.range.min || found.range.max != splitFound.range.max) {
-    __builtin_trap();
+// The padded volume has every size 2 * border larger, the cells moved by border and zeros
+// around them; flipped, (x, y, z) holds what (x, Y - 1 - y, z) held.
+void CheckTransforms(const DeepVolume& volume, std::int32_t border) {
+  const std::optional<DeepVolume> padded = voxloom::PadVolume(volume, border);
+  Check(padded.has_value(), "a small volume pads");
+  const std::int32_t nx = volume.XDim(), ny = volume.YDim(), nz = volume.ZDim();
+  Check(padded->XDim() == nx + 2 * border && padded->YDim() == ny + 2 * border &&
+            padded->ZDim() == nz + 2 * border && padded->Depth() == volume.Depth(),
+        "padded sizes");
+  const auto index = [](std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t sx,
+                        std::int32_t sy) {
+    return (static_cast<std::size_t>(z) * sy + y) * sx + x;
+  };
+  const std::int32_t px = padded->XDim(), py = padded->YDim(), pz = padded->ZDim();
+  for (std::int32_t z = 0; z < pz; ++z) {
+    for (std::int32_t y = 0; y < py; ++y) {
+      for (std::int32_t x = 0; x < px; ++x) {
+        const std::int32_t ix = x - border, iy = y - border, iz = z - border;
+        const bool inside = ix >= 0 && ix < nx && iy >= 0 && iy < ny && iz >= 0 && iz < nz;
+        const std::uint32_t expected = inside ? volume.CellValue(index(ix, iy, iz, nx, ny)) : 0;
+        Check(padded->CellValue(index(x, y, z, px, py)) == expected, "padded cell");
+      }
+    }
   }
-  // A text whose range was found is read through a range as well, short of a grid too large.
-  if (found.load.ok && found.range.min > found.range.max) __builtin_trap();
-  if (found.load.ok && !mapped.ok && mapped.failure != voxloom::LoadFailure::kNoMemory) {
-    __builtin_trap();
-  }
-
-  if (mapped.ok) voxloom::WriteDf3("/dev/null", volume);
-}
-
-// The block parsers against the field scanner on the bytes as one text, ended or cut after a
-// separator as a chunk is (the text must then end with one).
-void CompareBlockParsers(const std::uint8_t* data, std::size_t size) {
-  using Cells = voxloom::WholeCells<std::uint8_t>;
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  const bool endsAfterSeparator =
-      !text.empty() && voxloom::FieldScanner::IsSeparator(text.back());
-  for (const bool endsText : {true, false}) {
-    if (!endsText && !endsAfterSeparator) continue;
-    const auto expected = voxloom::test::ScanFields<Cells>(text, endsText);
-    for (const voxloom::ByteClassifier classifier : voxloom::test::Classifiers()) {
-      if (voxloom::test::ParseFields<Cells>(text, endsText, classifier) != expected) {
-        __builtin_trap();
+  DeepVolume flipped = std::move(*voxloom::PadVolume(volume, 0));
+  voxloom::FlipY(flipped);
+  for (std::int32_t z = 0; z < nz; ++z) {
+    for (std::int32_t y = 0; y < ny; ++y) {
+      for (std::int32_t x = 0; x < nx; ++x) {
+        Check(flipped.CellValue(index(x, y, z, nx, ny)) ==
+                  volume.CellValue(index(x, ny - 1 - y, z, nx, ny)),
+              "flipped cell");
       }
     }
   }
@@ -146,20 +181,36 @@ void CompareBlockParsers(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (!voxloom::fuzz::WriteInput(data, size)) return 0;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  const auto single = voxloom::test::ReadWith(InputPath(), ParallelReadSettings::OneThread(),
-                                              kFuzzCellLimit);
-  // A failure must always say why, and success never carries a reason.
-  if (single.result.ok != single.result.reason.empty()) __builtin_trap();
+  // The cuts, the read buffer and the range are taken from the input, so that the fuzzer
+  // explores them too; the first range has equal ends.
+  voxloom::test::ReaderTrial trial;
+  trial.cellLimit = kFuzzCellLimit;
+  trial.chunkSize = 1 + (size == 0 ? 0u : data[size - 1] % 97u);
+  trial.readBufferSize = voxloom::kMinReadBufferSize + (size == 0 ? 0u : data[0] % 61u);
+  trial.range = {-1.5, -1.5 + (size < 2 ? 1.0 : 0.25 * data[1])};
+  const std::string readers = voxloom::test::ReadersDifference(InputPath(), text, trial);
+  Check(readers.empty(), readers);
+  const std::string parsers = voxloom::test::BlockParsersDifference(text);
+  Check(parsers.empty(), parsers);
 
-  // Chunk sizes from 1 byte up, taken from the input so that the fuzzer explores the cuts.
-  const std::size_t chunkSize = 1 + (size == 0 ? 0u : data[size - 1] % 97u);
-  const auto splitSettings = ParallelReadSettings::Split(chunkSize, 3);
-  const auto split = voxloom::test::ReadWith(InputPath(), splitSettings, kFuzzCellLimit);
-  if (!voxloom::test::OutcomeDifference(split, single).empty()) __builtin_trap();
-
-  CheckSave(single.volume);
-  CompareRealReads(data, size, splitSettings);
-  CompareBlockParsers(data, size);
+  const auto window =
+      voxloom::test::ReadWith(InputPath(), ParallelReadSettings::OneThread(), kFuzzCellLimit);
+  CheckSave(window.volume);
+  for (const Df3Depth depth : {Df3Depth::k8, Df3Depth::k16, Df3Depth::k32}) {
+    DeepVolume volume(depth, kFuzzCellLimit);
+    voxloom::MappedLoadResult mapped =
+        voxloom::ReadVoxelText(InputPath(), volume, trial.range, ParallelReadSettings::OneThread());
+    if (!mapped.load.ok) {
+      volume = DeepVolume(depth, kFuzzCellLimit);
+      mapped.load = voxloom::ReadVoxelText(InputPath(), volume, ParallelReadSettings::OneThread());
+    }
+    if (!mapped.load.ok) continue;
+    if (volume.XDim() <= 65535 && volume.YDim() <= 65535 && volume.ZDim() <= 65535) {
+      CheckDeepSave(volume, "deep.df3");
+    }
+    if (volume.CellCount() <= kFuzzCellLimit / 64) CheckTransforms(volume, size < 3 ? 1 : data[2] % 3);
+  }
   return 0;
 }

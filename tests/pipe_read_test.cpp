@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "core/parallel_read_settings.h"
 #include "core/voxel_text_reader.h"
+#include "tests/support/pipe_feed.h"
 #include "tests/support/read_cases.h"
 #include "tests/support/read_outcome.h"
 #include "tests/support/test_files.h"
@@ -21,23 +19,8 @@ constexpr std::size_t kCellLimit = std::size_t{1} << 26;
 // Reads text as it comes down a pipe, which cannot be read twice nor at given offsets: the
 // way standard input arrives from another program.
 test::ReadOutcome ReadThroughPipe(const std::string& text, const ParallelReadSettings& settings) {
-  // The reader may stop before the end; the writer must then fail rather than die.
-  std::signal(SIGPIPE, SIG_IGN);
-  int ends[2];
-  if (pipe(ends) != 0) return {};
-  std::thread writer([&text, in = ends[1]] {
-    for (std::size_t sent = 0; sent < text.size();) {
-      const ssize_t n = write(in, text.data() + sent, text.size() - sent);
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
-    }
-    close(in);
-  });
-  test::ReadOutcome outcome =
-      test::ReadWith("/proc/self/fd/" + std::to_string(ends[0]), settings, kCellLimit);
-  close(ends[0]);
-  writer.join();
-  return outcome;
+  const test::PipeFeed pipe(text);
+  return test::ReadWith(pipe.Path(), settings, kCellLimit);
 }
 
 // What differs between reading text through a pipe, with threads asked for, and reading it
