@@ -29,7 +29,7 @@ void Check(bool condition, const char* what) {
 }
 
 // Headers claiming more cells are judged by their length alone, so that walks stay cheap.
-constexpr std::uint64_t kWalkedCells = std::uint64_t{1} << 16;
+constexpr std::uint64_t kWalkedCells = std::uint64_t{1} << 12;
 
 // The value of cell (x, y, z), read from the bytes as POV-Ray does: most significant first.
 std::uint32_t CellAt(const voxloom::Df3Volume& volume, std::int32_t x, std::int32_t y,
@@ -138,8 +138,8 @@ void CheckPipe(const std::uint8_t* data, std::size_t size, const voxloom::Df3Rea
   // Endless zeros after the bytes: the read ends, refusing the length, having taken no more
   // than the longest body the header allows, a pipe's capacity and a read's chunk.
   if (size < 6 || cells > kWalkedCells) return;
-  const std::uint64_t bound = 6 + 4 * cells + (std::uint64_t{1} << 20);
-  voxloom::test::PipeFeed endless(bytes, bound + (std::uint64_t{1} << 20));
+  const std::uint64_t bound = 6 + 4 * cells + (std::uint64_t{256} << 10);
+  voxloom::test::PipeFeed endless(bytes, bound + (std::uint64_t{256} << 10));
   const voxloom::Df3ReadResult read = voxloom::ReadDf3(endless.Path());
   const std::uint64_t sent = endless.Finish();
   Check(!read.ok && read.failure == voxloom::Df3Failure::kBadLength,

@@ -188,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   voxloom::test::ReaderTrial trial;
   trial.cellLimit = kFuzzCellLimit;
   trial.chunkSize = 1 + (size == 0 ? 0u : data[size - 1] % 97u);
+  trial.threads = 2;
   trial.readBufferSize = voxloom::kMinReadBufferSize + (size == 0 ? 0u : data[0] % 61u);
   trial.range = {-1.5, -1.5 + (size < 2 ? 1.0 : 0.25 * data[1])};
   const std::string readers = voxloom::test::ReadersDifference(InputPath(), text, trial);
@@ -195,16 +196,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string parsers = voxloom::test::BlockParsersDifference(text);
   Check(parsers.empty(), parsers);
 
-  const auto window =
-      voxloom::test::ReadWith(InputPath(), ParallelReadSettings::OneThread(), kFuzzCellLimit);
+  ParallelReadSettings one = ParallelReadSettings::OneThread();
+  one.readBufferSize = trial.readBufferSize;
+  const auto window = voxloom::test::ReadWith(InputPath(), one, kFuzzCellLimit);
   CheckSave(window.volume);
   for (const Df3Depth depth : {Df3Depth::k8, Df3Depth::k16, Df3Depth::k32}) {
     DeepVolume volume(depth, kFuzzCellLimit);
     voxloom::MappedLoadResult mapped =
-        voxloom::ReadVoxelText(InputPath(), volume, trial.range, ParallelReadSettings::OneThread());
+        voxloom::ReadVoxelText(InputPath(), volume, trial.range, one);
     if (!mapped.load.ok) {
       volume = DeepVolume(depth, kFuzzCellLimit);
-      mapped.load = voxloom::ReadVoxelText(InputPath(), volume, ParallelReadSettings::OneThread());
+      mapped.load = voxloom::ReadVoxelText(InputPath(), volume, one);
     }
     if (!mapped.load.ok) continue;
     if (volume.XDim() <= 65535 && volume.YDim() <= 65535 && volume.ZDim() <= 65535) {

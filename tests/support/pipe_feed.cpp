@@ -23,7 +23,7 @@ PipeFeed::PipeFeed(std::string text, std::uint64_t zerosAfter) : text_(std::move
       }
       return true;
     };
-    if (send(text_.data(), text_.size())) {
+    if (send(text_.data(), text_.size()) && zerosAfter > 0) {
       const std::vector<char> zeros(64 * 1024, 0);
       for (std::uint64_t left = zerosAfter; left > 0;) {
         const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
