@@ -8,7 +8,8 @@ PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6
   libcli11-dev nlohmann-json3-dev libpng-dev libstb-dev bash-completion
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: all deps build run screenshot preview-picture test bench bench-cli bench-numpy package
+.PHONY: all deps build run screenshot preview-picture test bench bench-cli bench-numpy package \
+  fuzz-coverage
 
 all: build
 
@@ -73,6 +74,15 @@ BENCH_NUMPY_PACKAGES := python3-numpy
 bench-numpy: build
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_NUMPY_PACKAGES)"
 	bench/numpy_peer.py build/default/cli/voxloom-cli
+
+# What the replay of the fuzz corpora reaches of the core, by clang's source coverage.
+FUZZ_COVERAGE_PACKAGES := clang llvm
+
+fuzz-coverage: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_COVERAGE_PACKAGES)"
+	cmake --preset coverage
+	cmake --build --preset coverage
+	scripts/fuzz-coverage.sh build/coverage
 
 package: build
 	cmake --build --preset default --target package

@@ -22,9 +22,9 @@
 
 namespace {
 
-void Check(bool condition, const char* what) {
+void Check(bool condition, const std::string& what) {
   if (condition) return;
-  std::fprintf(stderr, "fuzz check failed: %s\n", what);
+  std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
   std::abort();
 }
 
@@ -143,7 +143,7 @@ void CheckPipe(const std::uint8_t* data, std::size_t size, const voxloom::Df3Rea
   const voxloom::Df3ReadResult read = voxloom::ReadDf3(endless.Path());
   const std::uint64_t sent = endless.Finish();
   Check(!read.ok && read.failure == voxloom::Df3Failure::kBadLength,
-        "a pipe longer than its header allows is refused");
+        "a pipe longer than its header allows is refused: " + read.reason);
   Check(sent <= bound, "a pipe is read no further than its header allows");
 }
 

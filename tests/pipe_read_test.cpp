@@ -37,6 +37,15 @@ TEST(PipeRead, GivesWhatAReadOfTheFileGivesOnTheEdgeCases) {
   for (const test::ReadCase& c : test::kReadCases) EXPECT_EQ(PipeDifference(c.text), "") << c.name;
 }
 
+// A refused last field that began in the buffer before the last one and ends with the text is
+// still held when the end of the text is met: quoted and placed as from a file.
+TEST(PipeRead, ALastFieldEndingWithTheTextAcrossBuffersIsQuotedAndPlaced) {
+  ParallelReadSettings settings = ParallelReadSettings::OneThread();
+  settings.readBufferSize = 17;
+  EXPECT_EQ(ReadThroughPipe("\r\r\r\r\r\r\n47\n4721836836486", settings).result.Describe(),
+            "line 8, column 1: \"4721836836486\" is outside the 32-bit integer range");
+}
+
 // A text of several read buffers with one field too long for 32 bits, begun in one buffer and
 // refused only at its end in the next, megabytes into the text: it is still quoted and placed.
 TEST(PipeRead, AFieldRefusedInTheBufferAfterItsStartIsQuotedAndPlaced) {

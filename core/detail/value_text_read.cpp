@@ -115,7 +115,10 @@ bool FieldStream::SeekTo(std::uint64_t offset) {
 bool FieldStream::Refill() {
   if (!seekable_) {
     // A text that cannot be read again keeps its last buffer, so that a field begun there
-    // can still be shown and placed; only the bytes before it are counted and let go.
+    // can still be shown and placed; only the bytes before it are counted and let go, and
+    // only once there is more text, since the field may end with the text.
+    const int next = std::getc(file_);
+    if (next == EOF || std::ungetc(next, file_) == EOF) return false;
     counted_.Advance(Previous());
     previousSize_ = Current().size();
     std::swap(buffer_, previous_);
