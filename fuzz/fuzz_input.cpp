@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_input.h"
 
 #include <sys/mman.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -18,6 +19,16 @@ int InputFile() {
 const std::filesystem::path& InputPath() {
   static const std::filesystem::path path = "/proc/self/fd/" + std::to_string(InputFile());
   return path;
+}
+
+void RestartInterruptedReads() {
+  for (const int signal : {SIGALRM, SIGUSR1, SIGUSR2}) {
+    struct sigaction action {};
+    if (sigaction(signal, nullptr, &action) != 0) continue;
+    if (action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN) continue;
+    action.sa_flags |= SA_RESTART;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 bool WriteInput(const std::uint8_t* data, std::size_t size) {

@@ -11,6 +11,10 @@ namespace voxloom::fuzz {
 // disk writeback, gone when the process ends.
 const std::filesystem::path& InputPath();
 
+// Makes the reads that a signal interrupts (libFuzzer's timer among them) go on, as they do
+// under the programs' own handlers, rather than fail with EINTR; call once before any read.
+void RestartInterruptedReads();
+
 // Writes the input to InputPath(), replacing what was there; false when it could not be written
 // whole.
 bool WriteInput(const std::uint8_t* data, std::size_t size);

@@ -150,6 +150,8 @@ void CheckPipe(const std::uint8_t* data, std::size_t size, const voxloom::Df3Rea
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool restarting = (voxloom::fuzz::RestartInterruptedReads(), true);
+  static_cast<void>(restarting);
   if (!voxloom::fuzz::WriteInput(data, size)) return 0;
   const voxloom::Df3ReadResult read = voxloom::ReadDf3(voxloom::fuzz::InputPath());
   CheckPipe(data, size, read);

@@ -180,6 +180,8 @@ void CheckTransforms(const DeepVolume& volume, std::int32_t border) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool restarting = (voxloom::fuzz::RestartInterruptedReads(), true);
+  static_cast<void>(restarting);
   if (!voxloom::fuzz::WriteInput(data, size)) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
