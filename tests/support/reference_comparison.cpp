@@ -193,6 +193,16 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
       return Named(reader, "another range");
     }
   }
+  // The range found, fed back as --range auto does: nothing is clamped.
+  if (found.ok) {
+    DeepVolume volume(Df3Depth::k16, trial.cellLimit);
+    const MappedLoadResult mapped = ReadVoxelText(path, volume, range, split);
+    const std::string d = DeepDifference(mapped.load, volume, real, [&](std::size_t i) {
+      bool outside = false;
+      return ReferenceMap(real.values[i], range, Df3Depth::k16, outside);
+    });
+    if (!d.empty() || mapped.clampedCells != 0) return Named("the range found, fed back", d);
+  }
   return "";
 }
 

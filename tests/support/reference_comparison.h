@@ -24,8 +24,8 @@ struct ReaderTrial {
 
 // Reads the text, written at path, with every reader: the window's, each depth of whole
 // numbers, each depth of real values through the range, the finding of the range, each on one
-// thread with the trial's read buffer and split into the trial's chunks, and the window's
-// through a pipe. Each must give what ReadReference gives, in outcome, place, reason and
+// thread with the trial's read buffer and split into the trial's chunks, the window's through
+// a pipe, and the range found fed back into a read. Each must give what ReadReference gives, in outcome, place, reason and
 // every cell, and the depths must agree with each other. Returns what first differs, naming
 // the reader; empty when nothing does.
 std::string ReadersDifference(const std::filesystem::path& path, std::string_view text,
