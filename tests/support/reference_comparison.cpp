@@ -112,19 +112,30 @@ bool PipeMayLoseThePlace(const LoadResult& result, const ReferenceRead& expected
 
 std::string ReadersDifference(const std::filesystem::path& path, std::string_view text,
                               const ReaderTrial& trial) {
+  // Progress is told as documented: never backwards, never past the text.
+  std::uint64_t reported = 0;
+  bool progressWrong = false;
+  const ReadProgress progress = [&](std::uint64_t consumed) {
+    progressWrong = progressWrong || consumed < reported || consumed > text.size();
+    reported = consumed;
+  };
   ParallelReadSettings one = ParallelReadSettings::OneThread();
   one.readBufferSize = trial.readBufferSize;
-  const ParallelReadSettings split = ParallelReadSettings::Split(trial.chunkSize, trial.threads);
+  one.progress = progress;
+  ParallelReadSettings split = ParallelReadSettings::Split(trial.chunkSize, trial.threads);
+  split.progress = progress;
   const std::array<std::pair<const char*, const ParallelReadSettings*>, 2> settings = {
       {{"one thread", &one}, {"split", &split}}};
 
   const ReferenceRead whole = ReadReference(text, ReferenceValues::kWhole, trial.cellLimit);
   for (const auto& [name, setting] : settings) {
     VoxelVolume volume(trial.cellLimit);
+    reported = 0;
     const LoadResult result = ReadVoxelText(path, volume, *setting);
     if (std::string d = VolumeDifference(result, volume, whole); !d.empty()) {
       return Named(std::string("window's read, ") + name, d);
     }
+    if (progressWrong) return Named(std::string("window's read, ") + name, "progress");
   }
   {
     VoxelVolume volume(trial.cellLimit);
