@@ -52,6 +52,15 @@ void CheckFigures(const voxloom::Df3Volume& volume) {
   Check(view.FullScale() == fullScale, "full scale");
   const std::int32_t nx = volume.sizes[0], ny = volume.sizes[1], nz = volume.sizes[2];
   Check(figures.cells == std::uint64_t(nx) * ny * nz, "cells counted");
+  if (figures.cells == 0) {
+    // Sizes such as 0 x 65535 x 65535 hold nothing to walk, nor to project.
+    for (const auto axis : {voxloom::ProjectionAxis::kZ, voxloom::ProjectionAxis::kY,
+                            voxloom::ProjectionAxis::kX}) {
+      const voxloom::DensityImage image = voxloom::ProjectMaximum(view, axis);
+      Check(image.width == 0 && image.height == 0 && image.values.empty(), "empty projection");
+    }
+    return;
+  }
 
   // The histogram recounted: bin i holds the values v with floor(10 v / (fullScale + 1)) == i,
   // and the bins tile 0..fullScale.
@@ -78,7 +87,6 @@ void CheckFigures(const voxloom::Df3Volume& volume) {
   }
   Check(next == std::uint64_t{fullScale} + 1, "the last bin ends at full scale");
   Check(figures.zeroCells == zeros, "zero cells");
-  if (figures.cells == 0) return;
   Check(figures.minimum == smallest && figures.maximum == largest, "minimum and maximum");
   Check(figures.mean >= figures.minimum && figures.mean <= figures.maximum, "mean");
 
