@@ -3,7 +3,8 @@
 // 4 per cell, with the cells kept as they stand. The same bytes come through a pipe, which must
 // give what the file gives, and then endless zeros, of which the reader may take no more than
 // the header allows. Every sound volume then goes through the figures, the histogram, the
-// three projections and every slice, each checked against a walk over every cell.
+// three projections, every slice, the banded read and the scene's survey of its bands, each
+// checked against a walk over every cell.
 
 #include <algorithm>
 #include <array>
@@ -11,11 +12,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/density_figures.h"
 #include "core/density_projection.h"
+#include "core/density_scene.h"
 #include "core/df3_reader.h"
 #include "fuzz/fuzz_input.h"
 #include "tests/support/pipe_feed.h"
@@ -128,6 +132,63 @@ void CheckFigures(const voxloom::Df3Volume& volume) {
   }
 }
 
+// The banded read of a sound volume, from the file and through a pipe: every cell handed over
+// once with its value, in bands of whole rows of at most bandCells cells (one row at least),
+// each band in every layer from z = 0 up before the next; the outcome of the whole read with
+// no cells kept. The scene's survey of the bands says a face is touched exactly when a cell
+// on one of the six faces holds density.
+void CheckBands(const std::filesystem::path& path, const voxloom::Df3Volume& volume,
+                std::size_t bandCells) {
+  const std::int32_t nx = volume.sizes[0], ny = volume.sizes[1], nz = volume.sizes[2];
+  std::vector<std::uint8_t> visits(static_cast<std::size_t>(nx) * ny * nz, 0);
+  voxloom::SceneSurvey survey;
+  // As if a band of no rows had just ended in the last layer.
+  std::int32_t lastY0 = 0, lastZ = nz - 1, lastRows = 0;
+  const auto visit = [&](const voxloom::DensityBand& band) {
+    survey.Add(band);
+    const voxloom::DensityView& rows = band.rows;
+    const bool sameBand = band.y0 == lastY0 && band.z == lastZ + 1;
+    const bool nextBand = band.y0 == lastY0 + lastRows && band.z == 0 && lastZ == nz - 1;
+    Check(sameBand || nextBand, "band order");
+    Check(band.volumeSizes == std::array<std::int32_t, 3>{nx, ny, nz}, "band sizes");
+    Check(rows.xSize == nx && rows.zSize == 1 && rows.bytesPerCell == volume.bytesPerCell &&
+              rows.ySize >= 1 && band.y0 + rows.ySize <= ny &&
+              (rows.ySize == 1 || static_cast<std::size_t>(rows.ySize) * nx <= bandCells),
+          "band shape");
+    if (sameBand) Check(rows.ySize == lastRows, "rows of a band in every layer");
+    lastY0 = band.y0;
+    lastZ = band.z;
+    lastRows = rows.ySize;
+    for (std::int32_t r = 0; r < rows.ySize; ++r) {
+      for (std::int32_t x = 0; x < nx; ++x) {
+        const std::size_t index =
+            (static_cast<std::size_t>(band.z) * ny + band.y0 + r) * nx + x;
+        ++visits[index];
+        Check(rows.Value(static_cast<std::size_t>(r) * nx + x) ==
+                  CellAt(volume, x, band.y0 + r, band.z),
+              "band cell");
+      }
+    }
+  };
+  const voxloom::Df3ReadResult banded = voxloom::ReadDf3InBands(path, bandCells, visit);
+  Check(banded.ok && banded.volume.cells.empty() && banded.volume.sizes == volume.sizes &&
+            banded.volume.bytesPerCell == volume.bytesPerCell,
+        "banded outcome: " + banded.reason);
+  Check(std::all_of(visits.begin(), visits.end(), [](std::uint8_t n) { return n == 1; }),
+        "every cell once");
+  bool face = false;
+  for (std::int32_t z = 0; z < nz; ++z) {
+    for (std::int32_t y = 0; y < ny; ++y) {
+      for (std::int32_t x = 0; x < nx; ++x) {
+        const bool onFace =
+            x == 0 || x == nx - 1 || y == 0 || y == ny - 1 || z == 0 || z == nz - 1;
+        face = face || (onFace && CellAt(volume, x, y, z) != 0);
+      }
+    }
+  }
+  Check(survey.Finish().touchesFace == face, "a face touched");
+}
+
 // The same bytes through a pipe, which has no length to look at first: the same outcome.
 void CheckPipe(const std::uint8_t* data, std::size_t size, const voxloom::Df3ReadResult& file) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -183,6 +244,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(read.volume.cells.size() == size - 6 &&
             std::equal(read.volume.cells.begin(), read.volume.cells.end(), data + 6),
         "cells as they stand");
-  if (std::uint64_t(sizes[0]) * sizes[1] * sizes[2] <= kWalkedCells) CheckFigures(read.volume);
+  const std::uint64_t cells = std::uint64_t(sizes[0]) * sizes[1] * sizes[2];
+  if (cells > kWalkedCells) return 0;
+  CheckFigures(read.volume);
+  if (cells == 0) return 0;
+  const std::size_t bandCells = 1 + data[size - 1] % 64u;
+  CheckBands(voxloom::fuzz::InputPath(), read.volume, bandCells);
+  const voxloom::test::PipeFeed pipe(std::string(reinterpret_cast<const char*>(data), size));
+  CheckBands(pipe.Path(), read.volume, bandCells);
   return 0;
 }
