@@ -204,13 +204,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckSave(window.volume);
   for (const Df3Depth depth : {Df3Depth::k8, Df3Depth::k16, Df3Depth::k32}) {
     DeepVolume volume(depth, kFuzzCellLimit);
-    voxloom::MappedLoadResult mapped =
-        voxloom::ReadVoxelText(InputPath(), volume, trial.range, one);
-    if (!mapped.load.ok) {
+    voxloom::LoadResult loaded = voxloom::ReadVoxelText(InputPath(), volume, trial.range, one);
+    if (!loaded.ok) {
       volume = DeepVolume(depth, kFuzzCellLimit);
-      mapped.load = voxloom::ReadVoxelText(InputPath(), volume, one);
+      loaded = voxloom::ReadVoxelText(InputPath(), volume, one);
     }
-    if (!mapped.load.ok) continue;
+    if (!loaded.ok) continue;
     if (volume.XDim() <= 65535 && volume.YDim() <= 65535 && volume.ZDim() <= 65535) {
       CheckDeepSave(volume, "deep.df3");
     }

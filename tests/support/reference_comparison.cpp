@@ -30,7 +30,8 @@ std::string Quoted(const std::string& text) { return '"' + text + '"'; }
 std::string ResultDifference(const LoadResult& result, const ReferenceRead& expected) {
   if (result.ok != expected.ok || result.dimensionsRead != expected.dimensionsRead ||
       result.failure != expected.failure || result.line != expected.line ||
-      result.column != expected.column || result.reason != expected.reason) {
+      result.column != expected.column || result.reason != expected.reason ||
+      result.look != expected.look) {
     return Quoted(result.Describe()) + " (ok " + std::to_string(result.ok) + ", failure " +
            std::to_string(static_cast<int>(result.failure)) + ") instead of " +
            Quoted(expected.Describe()) + " (ok " + std::to_string(expected.ok) + ", failure " +
@@ -135,6 +136,9 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
     if (std::string d = VolumeDifference(result, volume, whole); !d.empty()) {
       return Named(std::string("window's read, ") + name, d);
     }
+    if (result.clampedCells != whole.WholeClamped(Df3Depth::k8)) {
+      return Named(std::string("window's read, ") + name, "cells clamped");
+    }
     if (progressWrong) return Named(std::string("window's read, ") + name, "progress");
   }
   {
@@ -157,6 +161,9 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
         return whole.WholeCell(i, depth);
       });
       if (!d.empty()) return Named("depth " + DepthName(depth) + ", " + name, d);
+      if (result.clampedCells != whole.WholeClamped(depth)) {
+        return Named("depth " + DepthName(depth) + ", " + name, "cells clamped");
+      }
       if (setting == &one) depths.push_back(std::move(volume));
     }
   }
@@ -179,10 +186,10 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
     }
     for (const auto& [name, setting] : settings) {
       DeepVolume volume(depth, trial.cellLimit);
-      const MappedLoadResult mapped = ReadVoxelText(path, volume, trial.range, *setting);
+      const LoadResult mapped = ReadVoxelText(path, volume, trial.range, *setting);
       const std::string reader = "range at depth " + DepthName(depth) + ", " + name;
       const std::string d =
-          DeepDifference(mapped.load, volume, real, [&](std::size_t i) { return cells[i]; });
+          DeepDifference(mapped, volume, real, [&](std::size_t i) { return cells[i]; });
       if (!d.empty()) return Named(reader, d);
       if (mapped.clampedCells != clamped) {
         return Named(reader, std::to_string(mapped.clampedCells) + " cells clamped instead of " +
@@ -207,8 +214,8 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
   // The range found, fed back as --range auto does: nothing is clamped.
   if (found.ok) {
     DeepVolume volume(Df3Depth::k16, trial.cellLimit);
-    const MappedLoadResult mapped = ReadVoxelText(path, volume, range, split);
-    const std::string d = DeepDifference(mapped.load, volume, real, [&](std::size_t i) {
+    const LoadResult mapped = ReadVoxelText(path, volume, range, split);
+    const std::string d = DeepDifference(mapped, volume, real, [&](std::size_t i) {
       bool outside = false;
       return ReferenceMap(real.values[i], range, Df3Depth::k16, outside);
     });

@@ -136,7 +136,44 @@ Judged JudgeReal(std::string_view field) {
   return {"", value};
 }
 
+bool IsRealNumber(std::string_view text) {
+  static const std::regex kReal("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?");
+  static const locale_t kC = newlocale(LC_ALL_MASK, "C", nullptr);
+  const std::string number(text);
+  return std::regex_match(number, kReal) && std::isfinite(strtod_l(number.c_str(), nullptr, kC));
+}
+
+// What a field refused as not a number looks like, from the first 64 bytes at its start (the
+// most a read looks at): numbers separated by blanks where one must stand, or, where a whole
+// number must stand, a real number (or the start of one too long to see whole).
+FieldLook LookOf(std::string_view text, std::size_t offset, bool whole) {
+  constexpr std::size_t kLooked = 64;
+  const std::string_view window = text.substr(offset, kLooked);
+  const std::size_t end = window.find_first_of(",\r\n");
+  const bool complete = offset + kLooked >= text.size() || end != std::string_view::npos;
+  const std::string_view field = window.substr(0, end);
+  const std::size_t blank = field.find_first_of(" \t");
+  const std::string_view first = field.substr(0, blank);
+  if (blank != std::string_view::npos) {
+    const std::size_t next = field.find_first_not_of(" \t", blank);
+    const bool numberFollows =
+        next != std::string_view::npos && std::string_view("0123456789.+-").find(field[next]) !=
+                                              std::string_view::npos;
+    return numberFollows && IsRealNumber(first) ? FieldLook::kBlankSeparated : FieldLook::kOther;
+  }
+  if (!whole) return FieldLook::kOther;
+  const bool real = complete ? IsRealNumber(first)
+                             : first.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
+  return real ? FieldLook::kRealNumber : FieldLook::kOther;
+}
+
 }  // namespace
+
+std::uint64_t ReferenceRead::WholeClamped(Df3Depth depth) const {
+  return static_cast<std::uint64_t>(std::count_if(values.begin(), values.end(), [&](double v) {
+    return v < 0 || v > MaxCellValue(depth);
+  }));
+}
 
 std::string ReferenceRead::Describe() const {
   if (line == 0) return reason;
@@ -159,6 +196,7 @@ ReferenceRead ReadReference(std::string_view source, ReferenceValues kind,
   };
   // The next field, judged, with its offset; nothing when the read ends there, refused or
   // short of fields.
+  bool sizesBeingRead = true;
   struct Taken {
     double value;
     std::size_t offset;
@@ -177,6 +215,11 @@ ReferenceRead ReadReference(std::string_view source, ReferenceValues kind,
     const Judged judged = whole ? JudgeWhole(token.field) : JudgeReal(token.field);
     if (!judged.problem.empty()) {
       read.failedFieldOffset = token.begin;
+      if (judged.problem == "is not a whole number" || judged.problem == "is not a real number") {
+        read.look = LookOf(source, token.begin, whole);
+        // Sizes are always whole numbers, so a real one says nothing of the values.
+        if (read.look == FieldLook::kRealNumber && sizesBeingRead) read.look = FieldLook::kOther;
+      }
       fail(LoadFailure::kBadField, '"' + text.Excerpt(token.begin) + "\" " + judged.problem,
            token.begin);
       return std::nullopt;
@@ -193,6 +236,7 @@ ReferenceRead ReadReference(std::string_view source, ReferenceValues kind,
     sizeOffsets[i] = size->offset;
   }
   read.dimensionsRead = true;
+  sizesBeingRead = false;
   for (std::size_t i = 0; i < 3; ++i) {
     if (read.sizes[i] <= 0) {
       return fail(LoadFailure::kBadSize,

@@ -34,11 +34,15 @@ struct ReferenceRead {
   // The offset of the refused field's first byte (of the comma, for an empty field), when a
   // field was refused.
   std::uint64_t failedFieldOffset = 0;
+  // What a field refused as not a number looks like, as the read says it.
+  FieldLook look = FieldLook::kOther;
 
   // As LoadResult::Describe says it.
   std::string Describe() const;
   // The cell of value i at the depth, clamped as a whole-number read clamps it.
   std::uint32_t WholeCell(std::size_t i, Df3Depth depth) const;
+  // The values read that a whole-number read at the depth clamps.
+  std::uint64_t WholeClamped(Df3Depth depth) const;
 };
 
 // Reads text by the rules the README gives its users, one plain step after another, with none
