@@ -173,8 +173,9 @@ Df3ReadResult ReadBody(const OpenedDf3& opened, Df3ReadResult result) {
 
   const std::optional<int> bytesPerCell = InferDf3BytesPerCell(sizes, cells.size());
   if (!bytesPerCell) {
-    return Failed(std::move(result), Df3Failure::kBadLength,
-                  Df3LengthProblem(sizes, kHeaderLength + cells.size()));
+    // Worked out before result is moved from: the order of a call's arguments is unspecified.
+    std::string reason = Df3LengthProblem(sizes, kHeaderLength + cells.size());
+    return Failed(std::move(result), Df3Failure::kBadLength, std::move(reason));
   }
   result.volume.bytesPerCell = *bytesPerCell;
   result.ok = true;

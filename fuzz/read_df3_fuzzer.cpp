@@ -200,7 +200,7 @@ void CheckPipe(const std::uint8_t* data, std::size_t size, const voxloom::Df3Rea
     Check(read.ok == file.ok && read.failure == file.failure, "a pipe gives the outcome of the file");
     // Only a file's whole length is known: a pipe is not read beyond the longest body.
     Check(read.reason == file.reason || (size > 6 && size - 6 > 4 * cells),
-          "a pipe gives the reason of the file");
+          "a pipe gives the reason of the file: " + read.reason + " / " + file.reason);
     Check(read.volume.sizes == file.volume.sizes && read.volume.cells == file.volume.cells,
           "a pipe gives the cells of the file");
   }
