@@ -92,7 +92,8 @@ std::string Named(const std::string& reader, const std::string& difference) {
 }
 
 // A pipe cannot be read again: a refused field begun more than a read buffer before its end
-// is no longer held, so it is neither placed nor quoted. Anything else must be as from a file.
+// is no longer held, so it is neither placed nor quoted, nor a size more than a read buffer
+// before the end of the sizes. Anything else must be as from a file.
 bool PipeMayLoseThePlace(const LoadResult& result, const ReferenceRead& expected,
                          std::string_view text, std::size_t readBufferSize) {
   if (result.line != 0 || expected.line == 0 || result.failure != expected.failure) return false;
@@ -100,10 +101,12 @@ bool PipeMayLoseThePlace(const LoadResult& result, const ReferenceRead& expected
     return false;
   }
   const std::size_t offset = expected.failedFieldOffset;
+  if (expected.failure == LoadFailure::kBadSize) {
+    return expected.valuesOffset - offset > readBufferSize && result.reason == expected.reason;
+  }
   std::size_t end = offset;
   while (end < text.size() && text[end] != ',' && text[end] != '\n' && text[end] != '\r') ++end;
   if (end - offset <= readBufferSize) return false;
-  if (expected.failure == LoadFailure::kBadSize) return result.reason == expected.reason;
   const std::size_t quoteEnd = expected.reason.find("\" ");
   return quoteEnd != std::string::npos &&
          result.reason == "\"...\"" + expected.reason.substr(quoteEnd + 1);

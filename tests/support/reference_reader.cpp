@@ -83,6 +83,8 @@ class Text {
   }
 
   std::size_t Size() const { return text_.size(); }
+  // Where the next field may start.
+  std::size_t Position() const { return next_; }
 
  private:
   std::string_view text_;
@@ -237,8 +239,10 @@ ReferenceRead ReadReference(std::string_view source, ReferenceValues kind,
   }
   read.dimensionsRead = true;
   sizesBeingRead = false;
+  read.valuesOffset = text.Position();
   for (std::size_t i = 0; i < 3; ++i) {
     if (read.sizes[i] <= 0) {
+      read.failedFieldOffset = sizeOffsets[i];
       return fail(LoadFailure::kBadSize,
                   "the size " + std::to_string(read.sizes[i]) + " is not positive",
                   sizeOffsets[i]);

@@ -31,9 +31,11 @@ struct ReferenceRead {
   // The cells the grid holds when its sizes were read and it could be held (values, then
   // zeros), 0 otherwise.
   std::size_t cells = 0;
-  // The offset of the refused field's first byte (of the comma, for an empty field), when a
-  // field was refused.
+  // The offset of the refused field's first byte (of the comma, for an empty field), or of the
+  // size that is not positive.
   std::uint64_t failedFieldOffset = 0;
+  // Where the value fields may start, once the sizes are read.
+  std::uint64_t valuesOffset = 0;
   // What a field refused as not a number looks like, as the read says it.
   FieldLook look = FieldLook::kOther;
 
