@@ -76,7 +76,7 @@ bench-numpy: build
 	bench/numpy_peer.py build/default/cli/voxloom-cli
 
 # What the replay of the fuzz corpora reaches of the core, by clang's source coverage.
-FUZZ_COVERAGE_PACKAGES := clang llvm
+FUZZ_COVERAGE_PACKAGES := clang llvm libclang-rt-14-dev
 
 fuzz-coverage: deps
 	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_COVERAGE_PACKAGES)"
