@@ -75,7 +75,7 @@ std::optional<DeepMapping> CheckMapping(const ConvertOptions& options,
       for (const std::string& input : options.run.inputs) {
         const std::string twice = "--range " + *options.range + " reads each input twice; ";
         if (input == kStandardStream) {
-          error = twice + "standard input cannot be";
+          error = twice + "standard input cannot be read twice: save it to a file first";
           return std::nullopt;
         }
         // A pipe or a device would give the second read other bytes than the first.

@@ -3,7 +3,6 @@
 #include <map>
 #include <system_error>
 
-#include "cli/sequence_pattern.h"
 #include "cli/shown_name.h"
 
 namespace voxloom::cli {
@@ -52,6 +51,8 @@ OutputPlan NameOutputs(const std::vector<std::string>& inputs,
     plan.error = std::move(why);
     return plan;
   };
+  // An empty name would be taken for standard output further on.
+  if (option && option->empty()) return fail("-o '' names no file; give -o - for standard output");
   const bool single = option && (*option == kStandardStream ||
                                  (!NamesFolder(*option) &&
                                   !SequencePattern::LooksLikePattern(*option)));
@@ -119,6 +120,18 @@ std::string OverwritesItsInput(const std::string& input, const std::string& outp
   if (input == kStandardStream || output == kStandardStream) return "";
   if (FileKey(input) != FileKey(output)) return "";
   return QuotedName(input) + " would be written over itself";
+}
+
+std::string OverwritesAFrame(const std::string& input, const SequencePattern& pattern,
+                             const std::string& output) {
+  if (output == kStandardStream) return "";
+  const fs::path key = FileKey(output);
+  const fs::path folder = fs::path(input).parent_path();
+  if (FileKey(folder.empty() ? fs::path(".") : folder) != key.parent_path().string()) return "";
+  const std::optional<std::size_t> number = pattern.NumberOf(key.filename().string());
+  if (!number) return "";
+  return QuotedName(output) + " would be written over frame " + std::to_string(*number) +
+         " of " + QuotedName(input);
 }
 
 }  // namespace voxloom::cli

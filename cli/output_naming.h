@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/sequence_pattern.h"
 #include "cli/standard_stream.h"
 #include "core/save/save.h"
 
@@ -34,6 +35,7 @@ struct OutputPlan {
 // - a name holding %: a numbered sequence (see SequencePattern), numbered from firstNumber up
 //   in input order;
 // - any other name: that file, for exactly one input.
+// An empty name names nothing.
 // Standard input has no name of its own, so it needs -o FILE, a pattern or -o -. Two inputs
 // bound for the same file, and an output that is one of the inputs, are errors too, all found
 // before anything is read or written.
@@ -43,5 +45,10 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
 // The usage error of an output that names its own input, however either is spelt (links
 // followed), as PlanOutputs tells it; empty when they differ or either is "-".
 std::string OverwritesItsInput(const std::string& input, const std::string& output);
+
+// The same for an input that is a numbered sequence (input as given, its parsed pattern): the
+// error when output names any frame of it, existing or not, however it is spelt.
+std::string OverwritesAFrame(const std::string& input, const SequencePattern& pattern,
+                             const std::string& output);
 
 }  // namespace voxloom::cli

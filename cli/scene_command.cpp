@@ -222,6 +222,10 @@ ExitStatus RunScene(const CLI::App& command, const SceneOptions& options) {
     }
     pattern = SequencePattern::Parse(fs::path(options.input).filename().string(), why);
     if (!pattern) return ReportUsageError(command, "DF3 " + options.input + ": " + why);
+    if (const std::string error = OverwritesAFrame(options.input, *pattern, options.output);
+        !error.empty()) {
+      return ReportUsageError(command, error);
+    }
   }
   EndOnInterruptBetweenWrites();
   const SceneOutcome outcome = WriteScene(options, pattern);

@@ -100,7 +100,8 @@ std::size_t Utf8CharacterLength(std::string_view text) noexcept {
 }
 
 std::string ShownName(std::string_view name) {
-  return IsPrintable(name) ? std::string(name) : ShellQuoted(name);
+  // An empty name would leave nothing to see between the colons of a message.
+  return !name.empty() && IsPrintable(name) ? std::string(name) : ShellQuoted(name);
 }
 
 std::string QuotedName(std::string_view name) { return ShellQuoted(name); }

@@ -14,7 +14,7 @@ std::size_t Utf8CharacterLength(std::string_view text) noexcept;
 // A name the user gave (a file, a word of the command line) as a message shows it: as it
 // stands when it is printable text, else quoted for a POSIX shell as
 // `ls --quoting-style=shell-escape` quotes it, 'bad'$'\377''.df3', so that no byte of it can
-// reach the terminal as a control or forge a line. Not printable are the control characters
+// reach the terminal as a control or forge a line. An empty name is shown as ''. Not printable are the control characters
 // (C0, DEL and C1) and bytes that are not UTF-8, whatever the locale.
 std::string ShownName(std::string_view name);
 

@@ -418,6 +418,16 @@ const CliCase kCases[] = {
      "ln -s cloud.df3 c.pov; $CLI scene cloud.df3 -o c.pov; s=$?; rm c.pov; exit $s", 2,
      Usage("'cloud.df3' would be written over itself", "voxloom-cli scene", "DF3"),
      {{"cloud.df3", kCloudDf3}}},
+    {"SceneOverAFrameOfItsSequence",
+     {{"frames/f0001.df3", kCloudDf3}, {"frames/f0002.df3", kCloudDf3}},
+     "$CLI scene 'frames/f%04d.df3' -o frames/../frames/f0002.df3", 2,
+     Usage("'frames/../frames/f0002.df3' would be written over frame 2 of 'frames/f%04d.df3'",
+           "voxloom-cli scene", "DF3"),
+     {{"frames/f0001.df3", kCloudDf3}, {"frames/f0002.df3", kCloudDf3}}},
+    {"EmptyOutputName", {{"a.txt", kCloud}, {"b.txt", kSmall}},
+     "$CLI convert a.txt -o '' && $CLI convert a.txt b.txt -o ''", 2,
+     Usage("-o '' names no file; give -o - for standard output"),
+     {{"a.txt", kCloud}, {"b.txt", kSmall}}},
     {"OutputFileForTwoInputs", {{"a.txt", kCloud}, {"b.txt", kSmall}},
      "$CLI convert a.txt b.txt -o out.df3", 2,
      Usage("-o 'out.df3' names one output, but 2 inputs were given"),
@@ -651,6 +661,8 @@ const CliCase kCases[] = {
          "{\"bits\":null,\"cells\":0,\"file\":\"flat.df3\",\"format\":\"df3\",\"sizes\":[0,5,5]}\n"
          "{\"column\":7,\"error\":\"\\\"x\\\" is not a whole number\",\"file\":\"b.txt\","
          "\"format\":\"voxel text\",\"line\":2}\n"},
+    {"InspectAnEmptyName", {}, "$CLI inspect ''", 1,
+     {"voxloom-cli: '': the file could not be opened: No such file or directory"}, {}},
     {"InspectJsonOfNamesThatAreNotUtf8", {{"cloud.df3", kCloudDf3}, {kNotUtf8Name, kCloudDf3}},
      "$CLI inspect --json -j 4 cloud.df3 $'bad\\377.df3' $'gone\\377' cloud.df3", 1,
      {"voxloom-cli: 'gone'$'\\377': the file could not be opened: No such file or directory"},
@@ -1011,7 +1023,9 @@ const CliCase kCases[] = {
      Usage("--depth: 12 not in {8,16,32}"), {{"sim.txt", kSim}}},
     {"AutoRangeOfStandardInput", {{"sim.txt", kSim}},
      "$CLI convert --range auto - -o sim.df3 < sim.txt", 2,
-     Usage("--range auto reads each input twice; standard input cannot be"), {{"sim.txt", kSim}}},
+     Usage("--range auto reads each input twice; standard input cannot be read twice: save it "
+           "to a file first"),
+     {{"sim.txt", kSim}}},
     {"AutoRangeOfAPipe", {{"sim.txt", kSim}},
      "mkfifo f.txt && $CLI convert --range auto-all sim.txt f.txt -o 'f%d.df3'; s=$?; rm f.txt; "
      "exit $s",
