@@ -143,6 +143,16 @@ Df3ReadResult ReadBody(const OpenedDf3& opened, Df3ReadResult result) {
       limit = *opened.length - kHeaderLength;
       if (limit > kMaxCells) return Failed(std::move(result), Df3Failure::kNoMemory, TooLarge());
       cells.reserve(limit);
+    } else {
+      // The smallest body the header claims is had at once, as a text's grid is, so that a
+      // header of a never-ending device asking for more than memory holds is refused before
+      // its bytes pile up.
+      const std::uint64_t claimed = CellsOf(sizes);
+      if (claimed > kMaxCells) {
+        return Failed(std::move(result), Df3Failure::kNoMemory,
+                      GridCannotBeHeld(sizes[0], sizes[1], sizes[2]));
+      }
+      cells.reserve(claimed);
     }
     while (cells.size() < limit) {
       const std::size_t before = cells.size();
@@ -154,7 +164,9 @@ Df3ReadResult ReadBody(const OpenedDf3& opened, Df3ReadResult result) {
       if (got < wanted) break;
     }
   } catch (const std::bad_alloc&) {
-    return Failed(std::move(result), Df3Failure::kNoMemory, "out of memory");
+    std::string reason =
+        opened.length ? "out of memory" : GridCannotBeHeld(sizes[0], sizes[1], sizes[2]);
+    return Failed(std::move(result), Df3Failure::kNoMemory, std::move(reason));
   }
   // One byte past the limit tells a file that goes on (or a regular one that grew meanwhile).
   std::uint8_t beyond = 0;

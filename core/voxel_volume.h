@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "core/voxel_cell.h"
 
@@ -89,5 +90,9 @@ class VoxelVolume {
 // The cell count of a grid of extents x, y, z, or nothing when a size is not positive or
 // the product overflows std::size_t.
 std::optional<std::size_t> CellCount(std::int32_t x, std::int32_t y, std::int32_t z) noexcept;
+
+// Why a grid of x * y * z cells is refused when its block cannot be had at once: the reason
+// of every reader, given before a byte of the cells is read.
+std::string GridCannotBeHeld(std::int64_t x, std::int64_t y, std::int64_t z);
 
 }  // namespace voxloom

@@ -166,8 +166,7 @@ void ReadValueText(const std::filesystem::path& path, Target& target, LoadResult
   auto* const sink = target.MakeSink(sizes[0], sizes[1], sizes[2]);
   if (sink == nullptr) {
     result.failure = LoadFailure::kNoMemory;
-    result.reason = "a grid of " + std::to_string(sizes[0]) + " x " + std::to_string(sizes[1]) +
-                    " x " + std::to_string(sizes[2]) + " cells cannot be held in memory";
+    result.reason = GridCannotBeHeld(sizes[0], sizes[1], sizes[2]);
     return;
   }
 

@@ -661,6 +661,16 @@ const CliCase kCases[] = {
          "{\"bits\":null,\"cells\":0,\"file\":\"flat.df3\",\"format\":\"df3\",\"sizes\":[0,5,5]}\n"
          "{\"column\":7,\"error\":\"\\\"x\\\" is not a whole number\",\"file\":\"b.txt\","
          "\"format\":\"voxel text\",\"line\":2}\n"},
+    // A FIFO whose header claims more than memory holds is refused after its header; the old
+    // reader took the 100 MB behind it (a device would give bytes without end).
+    {"Df3PipeClaimingAHugeGrid", {},
+     "for c in inspect 'scene -o s.pov'; do mkfifo f.df3; "
+     "{ printf '\\377\\377\\377\\377\\377\\377'; head -c 100000000 /dev/zero; } > f.df3 & "
+     "$CLI $c f.df3; echo $? >> status; wait; rm f.df3; done; cat status; rm status",
+     0,
+     {"voxloom-cli: f.df3: a grid of 65535 x 65535 x 65535 cells cannot be held in memory",
+      "voxloom-cli: f.df3: a grid of 65535 x 65535 x 65535 cells cannot be held in memory"},
+     {}, "1\n1\n"},
     {"InspectAnEmptyName", {}, "$CLI inspect ''", 1,
      {"voxloom-cli: '': the file could not be opened: No such file or directory"}, {}},
     {"InspectJsonOfNamesThatAreNotUtf8", {{"cloud.df3", kCloudDf3}, {kNotUtf8Name, kCloudDf3}},
