@@ -17,6 +17,7 @@
 #include "cli/usage.h"
 #include "core/density_scene.h"
 #include "core/df3_reader.h"
+#include "core/save/save.h"
 
 namespace voxloom::cli {
 namespace {
@@ -32,12 +33,18 @@ struct SceneOptions {
 // The cells held at once while a df3 file is surveyed: 1 Mi cells, a few MiB.
 constexpr std::size_t kBandCells = std::size_t{1} << 20;
 
+// True when the scene goes to a stream rather than to a file of a folder, which POV-Ray would
+// then be started from.
+bool SceneGoesToAStream(const std::string& scene) {
+  return scene == kStandardStream || SavesIntoAStream(scene);
+}
+
 // The df3 file as the scene names it: relative to the scene's folder (the working folder for
-// standard output), since POV-Ray is started there; absolute when no relative path leads there.
+// a stream), since POV-Ray is started there; absolute when no relative path leads there.
 std::string NameFromScene(const std::string& df3, const std::string& scene) {
   std::error_code error;
-  const fs::path folder =
-      scene == kStandardStream ? fs::current_path(error) : fs::absolute(scene, error).parent_path();
+  const fs::path folder = SceneGoesToAStream(scene) ? fs::current_path(error)
+                                                    : fs::absolute(scene, error).parent_path();
   const fs::path relative = fs::relative(df3, folder, error);
   if (error || relative.empty()) return fs::absolute(df3, error).string();
   return relative.string();
@@ -183,7 +190,7 @@ struct SceneOutcome {
 SceneOutcome WriteScene(const SceneOptions& options,
                         const std::optional<SequencePattern>& pattern) {
   SceneSettings settings;
-  if (options.output != kStandardStream) {
+  if (!SceneGoesToAStream(options.output)) {
     settings.sceneFile = fs::path(options.output).filename().string();
   }
   settings.border = options.pad;

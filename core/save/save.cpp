@@ -78,4 +78,11 @@ SaveResult SaveFile(std::FILE* stream, const FileContents& contents) {
   return Outcome("the output", {errno != 0 ? errno : EIO});
 }
 
+bool SavesIntoAStream(const fs::path& path) {
+  if (detail::OwnDescriptorNamed(path) >= 0) return true;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  return fs::exists(status) && !fs::is_regular_file(status);
+}
+
 }  // namespace voxloom

@@ -83,6 +83,11 @@ enum class ExistingFile : std::uint8_t {
 SaveResult SaveFile(const std::filesystem::path& path, const FileContents& contents,
                     ExistingFile existing = ExistingFile::kReplace);
 
+// True when a save to path goes into a stream rather than a file of a folder: path names one
+// of the process's own descriptors (/dev/stdout, /dev/fd/N) or an existing file that is not
+// regular (a FIFO, a device), its links followed.
+bool SavesIntoAStream(const std::filesystem::path& path);
+
 // Writes contents to an open stream (standard output, say) and flushes it; the stream is left
 // open. A failure's reason reads "cannot write the output: " and the system's text.
 SaveResult SaveFile(std::FILE* stream, const FileContents& contents);

@@ -757,6 +757,14 @@ const CliCase kCases[] = {
      "$CLI scene cloud.df3 -o - | grep -e 'DataCells =' -e 'Border ='", 0,
      {FaceWarning("cloud.df3")}, {{"cloud.df3", kCloudDf3}},
      "#declare DataCells = <4, 3, 2>;\n#declare Border = 0;\n"},
+    // A scene written through /dev/stdout, into a file or a pipe, is rendered from the current
+    // folder too, not from /dev.
+    {"SceneThroughDevStdout", {{"data/cloud.df3", kCloudDf3}},
+     "$CLI scene data/cloud.df3 -o /dev/stdout > c.pov && grep 'DensityFile =' c.pov && "
+     "rm c.pov && $CLI scene data/cloud.df3 -o /dev/stdout | grep 'DensityFile ='",
+     0, {FaceWarning("data/cloud.df3"), FaceWarning("data/cloud.df3")},
+     {{"data/cloud.df3", kCloudDf3}},
+     "#declare DensityFile = \"data/cloud.df3\";\n#declare DensityFile = \"data/cloud.df3\";\n"},
     // The emission makes the brightest line of sight glow at full brightness: the example's
     // brightest lines hold 255 and 100 along its 2 cells, whose colours' brightest channels
     // are 1 and 0.716, so 2 / 1.716.
