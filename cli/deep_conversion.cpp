@@ -1,6 +1,10 @@
 #include "cli/deep_conversion.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/diagnostics.h"
 #include "cli/range_option.h"
@@ -38,8 +42,18 @@ InputReport FindInputRange(const std::string& input, unsigned readerThreads,
                            std::optional<FileIdentity>& identity) {
   InputReport report;
   identity = IdentityOf(input);
+  // Standard input, a regular file here, is read through the offset the shell left: it is put
+  // back where it stood, so that the second read sees the same bytes.
+  const off_t start =
+      InputPath(input) == kStandardInputPath ? lseek(STDIN_FILENO, 0, SEEK_CUR) : off_t{-1};
   const RangeResult found =
       FindValueRange(InputPath(input), InputReadSettings(readerThreads, progress, layout));
+  if (start >= 0 && lseek(STDIN_FILENO, start, SEEK_SET) != start && found.load.ok) {
+    report.errors = FileMessage(input, std::string("standard input could not be read again: ") +
+                                           std::strerror(errno));
+    report.failed = true;
+    return report;
+  }
   if (!found.load.ok) {
     report.errors = ConvertFailureMessage(input, found.load);
     report.failed = true;

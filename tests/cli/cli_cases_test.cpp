@@ -78,6 +78,9 @@ std::string ExampleAtBytesPerCell(std::size_t bytes) {
 const std::string kReals = "5,1,1\n-0.1,0,0.75,1.5,7\n";
 // Every form a real may take, from -1.5 to 3.
 const std::string kSim = "3,2,1\n-1.5,0,0.25\n1.5e0,.5,3.\n";
+// kSim at 16 bits through its own range.
+const std::string kSimAutoDf3 = Bytes({0, 3, 0, 2, 0, 1, 0x00, 0x00, 0x55, 0x55, 0x63, 0x8E, 0xAA,
+                                       0xAA, 0x71, 0xC7, 0xFF, 0xFF});
 const std::string kFlat = "2,2,1\n4,4\n4,4.0\n";
 // Real values as numpy's savetxt writes them, with a header and a comment after a value.
 const std::string kSavetxt = "# made by numpy\n2 2 1\n1.5 2.5\t3\n  4e0 # last\n";
@@ -915,8 +918,7 @@ const CliCase kCases[] = {
     {"RealFileInAuto", {{"sim.txt", kSim}}, "$CLI convert --depth 16 --range auto sim.txt", 0,
      {"voxloom-cli: sim.txt: range -1.5:3"},
      {{"sim.txt", kSim},
-      {"sim.df3", Bytes({0, 3, 0, 2, 0, 1, 0x00, 0x00, 0x55, 0x55, 0x63, 0x8E, 0xAA, 0xAA, 0x71,
-                         0xC7, 0xFF, 0xFF})}}},
+      {"sim.df3", kSimAutoDf3}}},
     {"ConstantFileMapsToZero", {{"flat.txt", kFlat}}, "$CLI convert --range auto flat.txt", 0,
      {"voxloom-cli: flat.txt: range 4:4",
       "voxloom-cli: flat.txt: every value is 4; all cells are 0"},
@@ -1044,6 +1046,13 @@ const CliCase kCases[] = {
      Usage("--range auto reads each input twice; standard input cannot be read twice: save it "
            "to a file first"),
      {{"sim.txt", kSim}}},
+    // /dev/stdin on a regular file is read twice from where the shell left it.
+    {"AutoRangeOfDevStdinOnAFile", {{"sim.txt", kSim}},
+     "$CLI convert --depth 16 --range auto /dev/stdin -o a.df3 < sim.txt && "
+     "$CLI convert --depth 16 --range auto-all /dev/stdin -o 'b%d.df3' < sim.txt",
+     0,
+     {"voxloom-cli: /dev/stdin: range -1.5:3", "voxloom-cli: range -1.5:3 over 1 input"},
+     {{"sim.txt", kSim}, {"a.df3", kSimAutoDf3}, {"b0.df3", kSimAutoDf3}}},
     {"AutoRangeOfAPipe", {{"sim.txt", kSim}},
      "mkfifo f.txt && $CLI convert --range auto-all sim.txt f.txt -o 'f%d.df3'; s=$?; rm f.txt; "
      "exit $s",
