@@ -1,5 +1,6 @@
 #include "cli/usage.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -55,6 +56,23 @@ class HelpFormatter : public CLI::Formatter {
   }
 };
 
+// For a word CLI11 could not place: the hint when an option of command that takes its value
+// only as --name=N was given bare, since the word after it was then meant as its value.
+std::string BareValueFlagHint(const CLI::App& command) {
+  for (const CLI::Option* option : command.get_options()) {
+    if (option->get_expected_min() != 0 || option->count() == 0 || option->get_lnames().empty()) {
+      continue;
+    }
+    const std::string& name = option->get_lnames().front();
+    const std::string bare = option->get_flag_value(name, "");
+    if (bare == "true") continue;  // a plain flag takes no value at all
+    const std::vector<std::string>& given = option->results();
+    if (std::find(given.begin(), given.end(), bare) == given.end()) continue;
+    return "; --" + name + " takes its value as --" + name + "=N";
+  }
+  return "";
+}
+
 }  // namespace
 
 void DescribeProgram(CLI::App& program) {
@@ -89,7 +107,11 @@ ExitStatus ReportParseError(const CLI::App& program, const CLI::ParseError& erro
                                                             : "unknown subcommand ") +
                                          QuotedName(word));
   }
-  return ReportUsageError(command, error.what());
+  std::string message = error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    message += BareValueFlagHint(command);
+  }
+  return ReportUsageError(command, message);
 }
 
 Subcommand AddHelpCommand(CLI::App& program) {

@@ -708,7 +708,21 @@ const CliCase kCases[] = {
      {}, {{"cloud.txt", kCloud}, {"signature", kPngSignature}}},
     {"PreviewSlicesTakeNoSeparateValue", {{"cloud.df3", kCloudDf3}},
      "$CLI preview cloud.df3 --slices 3 -o p.png", 2,
-     Usage("The following argument was not expected: 3", "voxloom-cli preview", "INPUT"),
+     Usage("The following argument was not expected: 3; --slices takes its value as "
+           "--slices=N",
+           "voxloom-cli preview", "INPUT"),
+     {{"cloud.df3", kCloudDf3}}},
+    // The number taken for the input, the input is the stray word; with --slices=N no hint.
+    {"PreviewSlicesValueBeforeTheInput", {{"cloud.df3", kCloudDf3}},
+     "$CLI preview --slices 2 cloud.df3 -o p.png; $CLI preview --slices=2 cloud.df3 x -o p.png",
+     2,
+     {"voxloom-cli: The following argument was not expected: cloud.df3; --slices takes its "
+      "value as --slices=N",
+      "Usage: voxloom-cli preview [OPTIONS] INPUT",
+      "Try 'voxloom-cli preview --help' for more information.",
+      "voxloom-cli: The following argument was not expected: x",
+      "Usage: voxloom-cli preview [OPTIONS] INPUT",
+      "Try 'voxloom-cli preview --help' for more information."},
      {{"cloud.df3", kCloudDf3}}},
     {"PreviewToStandardOutputThroughAPipe", {{"cloud.df3", kCloudDf3}},
      "$CLI preview --slices=1 cloud.df3 -o - | cat > p.png && head -c 8 p.png > signature && "
