@@ -7,16 +7,19 @@
 #include <QLatin1String>
 #include <QStringView>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 namespace voxloom {
 
 namespace {
 
-void Print(std::FILE* stream, const QString& text) {
-  std::fputs(text.toLocal8Bit().constData(), stream);
-  std::fflush(stream);
+// False when the text could not be written (a full disk, a closed pipe).
+bool Print(std::FILE* stream, const QString& text) {
+  const bool written = std::fputs(text.toLocal8Bit().constData(), stream) >= 0;
+  return std::fflush(stream) == 0 && written;
 }
 
 // An option Qt takes out of the arguments, and whether the next argument is its value.
@@ -61,11 +64,29 @@ int UsageError(const QString& problem) {
   return 2;
 }
 
+// --help or --version on standard output: 0, or 1 with the reason when it could not be written.
+int PrintAnswer(const QString& text) {
+  if (Print(stdout, text)) return 0;
+  const int error = errno != 0 ? errno : EIO;
+  Print(stderr, QStringLiteral("%1: cannot write standard output: %2\n")
+                    .arg(QCoreApplication::applicationName(), QString::fromLocal8Bit(
+                                                                  std::strerror(error))));
+  return 1;
+}
+
+// True when Qt would find no window system to connect to, and so abort the program.
+bool NoPlatform() {
+  return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
 // The arguments as the program gets them once Qt has taken out its own options; or, in
-// valueMissing, such an option given last without the value it needs.
+// valueMissing, such an option given last without the value it needs; platformGiven after
+// -platform NAME.
 struct ProgramArguments {
   QStringList arguments;
   QString valueMissing;
+  bool platformGiven = false;
 };
 
 ProgramArguments WithoutToolkitOptions(const QStringList& arguments) {
@@ -82,6 +103,8 @@ ProgramArguments WithoutToolkitOptions(const QStringList& arguments) {
       left.arguments.append(arguments[i]);
     } else if (known->takesValue && ++i == arguments.size()) {
       left.valueMissing = arguments.last();
+    } else {
+      left.platformGiven = left.platformGiven || option == u"-platform";
     }
   }
   return left;
@@ -113,15 +136,19 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   } else if (!parser.parse(left.arguments)) {
     commandLine.exitStatus = UsageError(parser.errorText());
   } else if (parser.isSet(help)) {
-    Print(stdout, parser.helpText());
-    commandLine.exitStatus = 0;
+    commandLine.exitStatus = PrintAnswer(parser.helpText());
   } else if (parser.isSet(version)) {
-    Print(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') +
-                      QCoreApplication::applicationVersion() + QLatin1Char('\n'));
-    commandLine.exitStatus = 0;
+    commandLine.exitStatus =
+        PrintAnswer(QCoreApplication::applicationName() + QLatin1Char(' ') +
+                    QCoreApplication::applicationVersion() + QLatin1Char('\n'));
   } else if (const QStringList files = parser.positionalArguments(); files.size() > 1) {
     commandLine.exitStatus =
         UsageError(QStringLiteral("give at most one FILE, not %1").arg(files.size()));
+  } else if (!left.platformGiven && NoPlatform()) {
+    Print(stderr, QStringLiteral("%1: no display to open the window on: DISPLAY, "
+                                 "WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset\n")
+                      .arg(QCoreApplication::applicationName()));
+    commandLine.exitStatus = 1;
   } else if (!files.isEmpty()) {
     commandLine.file = QFileInfo(files.first()).absoluteFilePath();
   }

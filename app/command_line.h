@@ -9,7 +9,8 @@ namespace voxloom {
 // What the command line asks of the program: `voxloom [FILE]`.
 struct CommandLine {
   // Set when the program is to end before any window opens: 0 after --help or --version,
-  // 2 after a usage error.
+  // 2 after a usage error, 1 when the answer could not be written or no window system can be
+  // had (no DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM or -platform), which Qt would abort on.
   std::optional<int> exitStatus;
   // The full path of the file to load once the window is up; empty when none was given.
   QString file;

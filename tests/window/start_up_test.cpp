@@ -64,6 +64,7 @@ class StartUpTest : public WindowTest {
   void NoFileGivenLoadsNothing();
   void AnswersWithoutWindow_data();
   void AnswersWithoutWindow();
+  void EndsWithAReasonInsteadOfQtsAbort();
 };
 
 void StartUpTest::FileGivenIsLoadedAsChosen() {
@@ -181,6 +182,36 @@ void StartUpTest::AnswersWithoutWindow() {
   QCOMPARE(run.exitStatus, exitStatus);
   QCOMPARE(run.out, out);
   QCOMPARE(run.err, err);
+}
+
+// With no window system at all (an empty environment), and with a full disk for --help, the
+// program ends with its reason and status 1 rather than Qt's abort or a silent success.
+void StartUpTest::EndsWithAReasonInsteadOfQtsAbort() {
+  const struct {
+    QStringList arguments;
+    const char* standardOutput;
+    QString err;
+  } cases[] = {
+      {{"a.txt"}, nullptr,
+       "voxloom: no display to open the window on: DISPLAY, WAYLAND_DISPLAY and "
+       "QT_QPA_PLATFORM are unset\n"},
+      {{}, nullptr,
+       "voxloom: no display to open the window on: DISPLAY, WAYLAND_DISPLAY and "
+       "QT_QPA_PLATFORM are unset\n"},
+      {{"--help"}, "/dev/full", "voxloom: cannot write standard output: No space left on device\n"},
+      {{"--version"}, "/dev/full",
+       "voxloom: cannot write standard output: No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    QProcess process;
+    process.setProcessEnvironment(QProcessEnvironment());
+    if (c.standardOutput) process.setStandardOutputFile(c.standardOutput);
+    process.start(VOXLOOM_PROGRAM, c.arguments);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()), c.err);
+  }
 }
 
 }  // namespace voxloom::test
