@@ -60,11 +60,15 @@ std::string ClampedNote(std::string_view file, const LoadResult& result, Df3Dept
   if (cells == 0) return {};
   std::string note = std::to_string(cells) + (cells == 1 ? " cell" : " cells") + " clamped into ";
   if (range) return FileMessage(file, note + FormatRange(*range));
-  note += "0.." + std::to_string(MaxCellValue(depth)) + "; " + (convert ? "" : "convert ");
+  const std::string command = convert ? "" : "convert ";
+  const std::string most = std::to_string(MaxCellValue(depth));
+  note += "0.." + most + "; " + command + "--range keeps their values";
+  // A deeper df3 keeps the values above the cell's range, never those below 0.
   if (depth != Df3Depth::k32) {
-    note += depth == Df3Depth::k8 ? "--depth 16 or " : "--depth 32 or ";
+    note += ", " + command + (depth == Df3Depth::k8 ? "--depth 16 or 32" : "--depth 32") +
+            " those above " + most;
   }
-  return FileMessage(file, note + "--range keeps their values");
+  return FileMessage(file, note);
 }
 
 std::string SaveFailureMessage(std::string_view input, const SaveResult& result) {

@@ -33,9 +33,9 @@ std::string PlaceMessage(std::string_view file, std::size_t line, std::size_t co
 std::string LoadFailureMessage(std::string_view file, const LoadResult& result);
 std::string ConvertFailureMessage(std::string_view file, const LoadResult& result);
 // "voxloom-cli: FILE: N cells clamped into MIN:MAX" after a read through range, "...clamped
-// into 0..255; --depth 16 or --range keeps their values" after a read of whole numbers at
-// depth (with "convert" before the options where the command is another); empty when the
-// read clamped no cell.
+// into 0..255; --range keeps their values, --depth 16 or 32 those above 255" after a read of
+// whole numbers at depth (with "convert" before the options where the command is another);
+// empty when the read clamped no cell.
 std::string ClampedNote(std::string_view file, const LoadResult& result, Df3Depth depth,
                         const std::optional<ValueRange>& range, bool convert);
 

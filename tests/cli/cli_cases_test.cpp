@@ -886,8 +886,8 @@ const CliCase kCases[] = {
 
     // --depth and --range: the bytes of deeper cells, real values mapped through a range.
     {"ClampedWholeNumbersAreCounted", {{"b.txt", kBeyond}}, "$CLI convert b.txt", 0,
-     {"voxloom-cli: b.txt: 2 cells clamped into 0..255; --depth 16 or --range keeps their "
-      "values"},
+     {"voxloom-cli: b.txt: 2 cells clamped into 0..255; --range keeps their values, --depth 16 "
+      "or 32 those above 255"},
      {{"b.txt", kBeyond}, {"b.df3", Bytes({0, 3, 0, 1, 0, 1, 0, 255, 255})}}},
     {"ClampedWholeNumbersAtEveryDepthAndCommand", {{"b.txt", kBeyond}},
      "$CLI convert --depth 32 b.txt -o - | cat > /dev/null && $CLI convert -q b.txt && "
@@ -895,18 +895,18 @@ const CliCase kCases[] = {
      "$CLI preview b.txt -o - | cat > /dev/null",
      0,
      {"voxloom-cli: b.txt: 1 cell clamped into 0..4294967295; --range keeps their values",
-      "voxloom-cli: b.txt: 2 cells clamped into 0..255; convert --depth 16 or --range keeps their "
-      "values",
-      "voxloom-cli: b.txt: 2 cells clamped into 0..255; convert --depth 16 or --range keeps their "
-      "values",
-      "voxloom-cli: b.txt: 2 cells clamped into 0..255; convert --depth 16 or --range keeps their "
-      "values"},
+      "voxloom-cli: b.txt: 2 cells clamped into 0..255; convert --range keeps their values, "
+      "convert --depth 16 or 32 those above 255",
+      "voxloom-cli: b.txt: 2 cells clamped into 0..255; convert --range keeps their values, "
+      "convert --depth 16 or 32 those above 255",
+      "voxloom-cli: b.txt: 2 cells clamped into 0..255; convert --range keeps their values, "
+      "convert --depth 16 or 32 those above 255"},
      {{"b.txt", kBeyond}, {"b.df3", Bytes({0, 3, 0, 1, 0, 1, 0, 255, 255})}},
      "b.txt: 3 x 1 x 1, 3 values\nb.txt: voxel text, 3 x 1 x 1 cells of 8 bits\n"},
     {"ClampedWholeNumbersOfALargeInputByThreads", {{"big.txt", kLargeBeyond.text}},
      "$CLI convert -j 4 big.txt", 0,
-     {"voxloom-cli: big.txt: 49152 cells clamped into 0..255; --depth 16 or --range keeps their "
-      "values"},
+     {"voxloom-cli: big.txt: 49152 cells clamped into 0..255; --range keeps their values, "
+      "--depth 16 or 32 those above 255"},
      {{"big.txt", kLargeBeyond.text}, {"big.df3", kLargeBeyond.df3}}},
     {"Depth8IsTheWindowsFile", {{"cloud.txt", kCloud}}, "$CLI convert --depth 8 cloud.txt", 0,
      {}, {{"cloud.txt", kCloud}, {"cloud.df3", kCloudDf3}}},
@@ -915,10 +915,11 @@ const CliCase kCases[] = {
     {"Depth32OfTheExampleToStandardOutput", {{"cloud.txt", kCloud}},
      "$CLI convert --depth 32 cloud.txt -o - | cat > deep.df3", 0, {},
      {{"cloud.txt", kCloud}, {"deep.df3", ExampleAtBytesPerCell(4)}}},
+    // --depth 32 would keep 70000 but not -5: the note says which option keeps which.
     {"Depth16ClampsWholeNumbersWithoutARange", {{"w.txt", "3,1,1\n-5,65535,70000\n"}},
      "$CLI convert --depth 16 w.txt", 0,
-     {"voxloom-cli: w.txt: 2 cells clamped into 0..65535; --depth 32 or --range keeps their "
-      "values"},
+     {"voxloom-cli: w.txt: 2 cells clamped into 0..65535; --range keeps their values, --depth 32 "
+      "those above 65535"},
      {{"w.txt", "3,1,1\n-5,65535,70000\n"},
       {"w.df3", Bytes({0, 3, 0, 1, 0, 1, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})}}},
     {"FixedRangeClampsAtBothEnds", {{"reals.txt", kReals}}, "$CLI convert --range 0:1.5 reals.txt",
