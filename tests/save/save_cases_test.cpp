@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/memory_use.h"
 #include "tests/support/test_files.h"
 
 namespace voxloom {
@@ -560,6 +561,11 @@ TEST_P(SaveCases, LeaveTheFolderAsExpected) {
   if (c.needs.find("strace") != std::string::npos &&
       RunProcess({"strace", "-V"}, 10s).exitStatus != 0) {
     GTEST_SKIP() << "needs strace";
+  }
+  if (test::kUnderThreadSanitizer &&
+      std::find(c.options.begin(), c.options.end(), "--term-after") != c.options.end()) {
+    GTEST_SKIP() << "ThreadSanitizer runs a signal's handler only once the thread that took it "
+                    "leaves its system call, so the signal cannot land where the case needs it";
   }
   if (c.needs.find("fuse2fs") != std::string::npos &&
       (std::system("command -v fuse2fs >/dev/null") != 0 || access("/dev/fuse", W_OK) != 0)) {
