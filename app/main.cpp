@@ -3,7 +3,7 @@
 
 #include "app/broken_pipe_signal.h"
 #include "app/command_line.h"
-#include "core/file_size_signal.h"
+#include "core/process/file_size_signal.h"
 #include "window/application_font.h"
 #include "window/form1.h"
 

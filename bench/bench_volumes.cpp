@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "core/voxel_volume.h"
+#include "core/volume/voxel_volume.h"
 
 namespace voxloom::bench {
 

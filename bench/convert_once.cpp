@@ -2,8 +2,8 @@
 // allocation, load, save and exit. Usage: voxloom_convert_once INPUT OUTPUT; exit status 0 on
 // success.
 
-#include "core/df3_writer.h"
-#include "core/voxel_text_reader.h"
+#include "core/df3/df3_writer.h"
+#include "core/text/voxel_text_reader.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;

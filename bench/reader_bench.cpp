@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "bench/bench_volumes.h"
-#include "core/df3_writer.h"
-#include "core/usable_cpus.h"
-#include "core/voxel_text_reader.h"
+#include "core/df3/df3_writer.h"
+#include "core/process/usable_cpus.h"
+#include "core/text/voxel_text_reader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <thread>
 
-#include "core/parallel_read_settings.h"
+#include "core/text/read_settings.h"
 
 namespace voxloom::cli {
 

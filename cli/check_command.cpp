@@ -10,8 +10,8 @@
 #include "cli/read_input.h"
 #include "cli/run_options.h"
 #include "cli/shown_name.h"
-#include "core/df3_writer.h"
-#include "core/voxel_volume.h"
+#include "core/df3/df3_writer.h"
+#include "core/volume/voxel_volume.h"
 
 namespace voxloom::cli {
 namespace {

@@ -28,8 +28,8 @@
 #include "cli/save_output.h"
 #include "cli/shown_name.h"
 #include "cli/usage.h"
-#include "core/df3_writer.h"
-#include "core/voxel_volume.h"
+#include "core/df3/df3_writer.h"
+#include "core/volume/voxel_volume.h"
 
 namespace voxloom::cli {
 namespace {

@@ -10,8 +10,8 @@
 #include "cli/range_option.h"
 #include "cli/read_input.h"
 #include "cli/save_output.h"
-#include "core/deep_df3_writer.h"
-#include "core/deep_text_reader.h"
+#include "core/df3/deep_df3_writer.h"
+#include "core/text/deep_text_reader.h"
 
 namespace voxloom::cli {
 namespace {

@@ -7,9 +7,9 @@
 #include "cli/file_identity.h"
 #include "cli/output_naming.h"
 #include "cli/transform_volume.h"
-#include "core/voxel_cell.h"
-#include "core/parallel_read_settings.h"
-#include "core/value_range.h"
+#include "core/volume/cell.h"
+#include "core/text/read_settings.h"
+#include "core/text/value_range.h"
 
 namespace voxloom::cli {
 

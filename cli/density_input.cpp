@@ -6,7 +6,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/read_input.h"
-#include "core/df3_writer.h"
+#include "core/df3/df3_writer.h"
 
 namespace voxloom::cli {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <variant>
 
-#include "core/density_view.h"
-#include "core/df3_reader.h"
-#include "core/parallel_read_settings.h"
-#include "core/voxel_volume.h"
+#include "core/analysis/density_view.h"
+#include "core/df3/df3_reader.h"
+#include "core/text/read_settings.h"
+#include "core/volume/voxel_volume.h"
 
 namespace voxloom::cli {
 

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "cli/exit_status.h"
-#include "core/df3_writer.h"
-#include "core/value_range.h"
-#include "core/voxel_cell.h"
-#include "core/voxel_text_reader.h"
+#include "core/df3/df3_writer.h"
+#include "core/text/value_range.h"
+#include "core/volume/cell.h"
+#include "core/text/voxel_text_reader.h"
 
 namespace voxloom::cli {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cli/density_input.h"
-#include "core/density_figures.h"
+#include "core/analysis/figures.h"
 
 namespace voxloom::cli {
 

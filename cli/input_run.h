@@ -8,7 +8,7 @@
 #include "cli/batch.h"
 #include "cli/exit_status.h"
 #include "cli/run_options.h"
-#include "core/parallel_read_settings.h"
+#include "core/text/read_settings.h"
 
 namespace voxloom::cli {
 

@@ -1,5 +1,5 @@
 #include "cli/program.h"
-#include "core/file_size_signal.h"
+#include "core/process/file_size_signal.h"
 
 int main(int argc, char* argv[]) {
   voxloom::IgnoreFileSizeSignal();

@@ -17,7 +17,7 @@
 #include "cli/picture/preview_picture.h"
 #include "cli/read_input.h"
 #include "cli/usage.h"
-#include "core/usable_cpus.h"
+#include "core/process/usable_cpus.h"
 
 namespace voxloom::cli {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "core/parallel_read_settings.h"
+#include "core/text/read_settings.h"
 
 namespace voxloom::cli {
 

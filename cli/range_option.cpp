@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-#include "core/real_number.h"
+#include "core/text/real_number.h"
 
 namespace voxloom::cli {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "core/parallel_read_settings.h"
-#include "core/voxel_text_reader.h"
-#include "core/voxel_volume.h"
+#include "core/text/read_settings.h"
+#include "core/text/voxel_text_reader.h"
+#include "core/volume/voxel_volume.h"
 
 namespace voxloom::cli {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cli/standard_stream.h"
-#include "core/usable_cpus.h"
+#include "core/process/usable_cpus.h"
 
 namespace voxloom::cli {
 

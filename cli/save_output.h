@@ -8,8 +8,8 @@
 #include "cli/interruption.h"
 #include "cli/output_naming.h"
 #include "cli/transform_volume.h"
-#include "core/df3_writer.h"
-#include "core/voxel_text_reader.h"
+#include "core/df3/df3_writer.h"
+#include "core/text/voxel_text_reader.h"
 
 namespace voxloom::cli {
 

@@ -15,8 +15,8 @@
 #include "cli/output_naming.h"
 #include "cli/sequence_pattern.h"
 #include "cli/usage.h"
-#include "core/density_scene.h"
-#include "core/df3_reader.h"
+#include "core/analysis/scene.h"
+#include "core/df3/df3_reader.h"
 #include "core/save/save.h"
 
 namespace voxloom::cli {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "core/volume_transforms.h"
+#include "core/volume/transforms.h"
 
 namespace voxloom::cli {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/deep_volume.h"
-#include "core/voxel_volume.h"
+#include "core/volume/volume.h"
+#include "core/volume/voxel_volume.h"
 
 namespace voxloom::cli {
 

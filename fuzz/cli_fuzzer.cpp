@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "cli/program.h"
-#include "core/file_size_signal.h"
+#include "core/process/file_size_signal.h"
 #include "tests/support/example_volume.h"
 
 namespace {

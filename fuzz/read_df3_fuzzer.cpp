@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "core/density_figures.h"
-#include "core/density_projection.h"
-#include "core/density_scene.h"
-#include "core/df3_reader.h"
+#include "core/analysis/figures.h"
+#include "core/analysis/projection.h"
+#include "core/analysis/scene.h"
+#include "core/df3/df3_reader.h"
 #include "fuzz/fuzz_input.h"
 #include "tests/support/pipe_feed.h"
 

@@ -19,12 +19,12 @@
 #include <string>
 #include <string_view>
 
-#include "core/deep_df3_writer.h"
-#include "core/deep_text_reader.h"
-#include "core/df3_reader.h"
-#include "core/df3_writer.h"
-#include "core/volume_transforms.h"
-#include "core/voxel_text_reader.h"
+#include "core/df3/deep_df3_writer.h"
+#include "core/text/deep_text_reader.h"
+#include "core/df3/df3_reader.h"
+#include "core/df3/df3_writer.h"
+#include "core/volume/transforms.h"
+#include "core/text/voxel_text_reader.h"
 #include "fuzz/fuzz_input.h"
 #include "tests/support/read_outcome.h"
 #include "tests/support/reference_comparison.h"

@@ -1,4 +1,4 @@
-#include "core/detail/cgroup_cpu_quota.h"
+#include "core/process/detail/cgroup_cpu_quota.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace voxloom {
+namespace voxloom::detail {
 namespace {
 
 struct CpuMaxRow {
@@ -135,4 +135,4 @@ TEST(CgroupCpuQuota, FindsTheCpuControllerFolders) {
 }
 
 }  // namespace
-}  // namespace voxloom
+}  // namespace voxloom::detail

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/deep_df3_writer.h"
-#include "core/deep_text_reader.h"
+#include "core/df3/deep_df3_writer.h"
+#include "core/text/deep_text_reader.h"
 #include "tests/support/example_volume.h"
 #include "tests/support/read_cases.h"
 #include "tests/support/test_files.h"

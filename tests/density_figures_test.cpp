@@ -1,4 +1,4 @@
-#include "core/density_figures.h"
+#include "core/analysis/figures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/density_projection.h"
+#include "core/analysis/projection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/density_scene.h"
+#include "core/analysis/scene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/df3_reader.h"
+#include "core/df3/df3_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

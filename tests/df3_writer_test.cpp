@@ -1,4 +1,4 @@
-#include "core/df3_writer.h"
+#include "core/df3/df3_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/detail/fast_field_parser.h"
+#include "core/text/detail/fast_field_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "tests/support/field_parse_comparison.h"
 
-namespace voxloom {
+namespace voxloom::detail {
 namespace {
 
 // Mostly short bare values, now and then any other form a field can take, right or wrong.
@@ -59,4 +59,4 @@ TEST(ParseCellValues, EqualsFieldScannerOnRandomFields) {
 }
 
 }  // namespace
-}  // namespace voxloom
+}  // namespace voxloom::detail

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/voxel_text_reader.h"
+#include "core/text/voxel_text_reader.h"
 #include "tests/support/test_files.h"
 
 namespace voxloom {

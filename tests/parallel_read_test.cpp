@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/deep_text_reader.h"
-#include "core/voxel_text_reader.h"
+#include "core/text/deep_text_reader.h"
+#include "core/text/voxel_text_reader.h"
 #include "tests/support/read_cases.h"
 #include "tests/support/read_outcome.h"
 #include "tests/support/test_files.h"

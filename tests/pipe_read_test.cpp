@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/parallel_read_settings.h"
-#include "core/voxel_text_reader.h"
+#include "core/text/read_settings.h"
+#include "core/text/voxel_text_reader.h"
 #include "tests/support/pipe_feed.h"
 #include "tests/support/read_cases.h"
 #include "tests/support/read_outcome.h"

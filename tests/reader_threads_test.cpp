@@ -13,13 +13,16 @@
 #include <thread>
 #include <vector>
 
-#include "core/detail/cgroup_cpu_quota.h"
-#include "core/usable_cpus.h"
-#include "core/voxel_text_reader.h"
+#include "core/process/detail/cgroup_cpu_quota.h"
+#include "core/process/usable_cpus.h"
+#include "core/text/voxel_text_reader.h"
 #include "tests/support/test_files.h"
 
 namespace voxloom {
 namespace {
+
+using detail::CgroupCpuFolder;
+using detail::CgroupCpuFolders;
 
 std::size_t ThreadsOfThisProcess() {
   std::error_code error;

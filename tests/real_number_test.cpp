@@ -1,11 +1,11 @@
-#include "core/real_number.h"
+#include "core/text/real_number.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "core/value_range.h"
+#include "core/text/value_range.h"
 
 namespace voxloom {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/df3_writer.h"
-#include "core/voxel_text_reader.h"
+#include "core/df3/df3_writer.h"
+#include "core/text/voxel_text_reader.h"
 #include "tests/support/test_files.h"
 
 namespace voxloom {

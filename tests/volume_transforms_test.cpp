@@ -1,4 +1,4 @@
-#include "core/volume_transforms.h"
+#include "core/volume/transforms.h"
 
 #include <gtest/gtest.h>
 

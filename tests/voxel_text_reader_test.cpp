@@ -1,4 +1,4 @@
-#include "core/voxel_text_reader.h"
+#include "core/text/voxel_text_reader.h"
 
 #include <gtest/gtest.h>
 

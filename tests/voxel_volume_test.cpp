@@ -1,4 +1,4 @@
-#include "core/voxel_volume.h"
+#include "core/volume/voxel_volume.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "core/parallel_read_settings.h"
-#include "core/voxel_volume.h"
+#include "core/text/read_settings.h"
+#include "core/volume/voxel_volume.h"
 #include "window/progress_dialog.h"
 
 class QAction;

@@ -25,8 +25,8 @@
 #include <system_error>
 #include <type_traits>
 
-#include "core/df3_writer.h"
-#include "core/voxel_text_reader.h"
+#include "core/df3/df3_writer.h"
+#include "core/text/voxel_text_reader.h"
 #include "window/background_work.h"
 #include "window/message_box.h"
 #include "window/message_texts.h"

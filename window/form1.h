@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/voxel_volume.h"
+#include "core/volume/voxel_volume.h"
 #include "window/common_dialog.h"
 
 class QAction;

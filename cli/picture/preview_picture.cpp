@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "core/density_projection.h"
+#include "core/analysis/projection.h"
 
 namespace voxloom::picture {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/picture/rgb_picture.h"
-#include "core/density_view.h"
+#include "core/analysis/density_view.h"
 
 namespace voxloom::picture {
 

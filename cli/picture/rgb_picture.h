@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/density_projection.h"
+#include "core/analysis/projection.h"
 
 namespace voxloom::picture {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace voxloom {
+namespace voxloom::detail {
 
 std::optional<std::uint64_t> OpenFileSize(std::FILE* file) noexcept {
   struct stat status {};
@@ -26,4 +26,4 @@ std::size_t ReadAt(std::FILE* file, void* buffer, std::size_t size, std::uint64_
   return got;
 }
 
-}  // namespace voxloom
+}  // namespace voxloom::detail

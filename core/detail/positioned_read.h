@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <optional>
 
-namespace voxloom {
+namespace voxloom::detail {
 
 // Reads of an open file at given offsets that leave its stream position alone, so that
 // several threads can read parts of the one file at once. They go through the file's own
@@ -19,4 +19,4 @@ std::optional<std::uint64_t> OpenFileSize(std::FILE* file) noexcept;
 // size only at the end of the file or on a read error.
 std::size_t ReadAt(std::FILE* file, void* buffer, std::size_t size, std::uint64_t offset) noexcept;
 
-}  // namespace voxloom
+}  // namespace voxloom::detail

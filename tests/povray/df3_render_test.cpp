@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/deep_df3_writer.h"
-#include "core/deep_text_reader.h"
-#include "core/df3_writer.h"
-#include "core/voxel_text_reader.h"
-#include "core/voxel_volume.h"
+#include "core/df3/deep_df3_writer.h"
+#include "core/text/deep_text_reader.h"
+#include "core/df3/df3_writer.h"
+#include "core/text/voxel_text_reader.h"
+#include "core/volume/voxel_volume.h"
 #include "tests/povray/df3_render.h"
 #include "tests/support/example_volume.h"
 #include "tests/support/test_files.h"

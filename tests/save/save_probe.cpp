@@ -26,9 +26,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/df3_writer.h"
-#include "core/file_size_signal.h"
-#include "core/voxel_volume.h"
+#include "core/df3/df3_writer.h"
+#include "core/process/file_size_signal.h"
+#include "core/volume/voxel_volume.h"
 
 namespace {
 

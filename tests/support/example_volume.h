@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/voxel_volume.h"
+#include "core/volume/voxel_volume.h"
 
 namespace voxloom::test {
 

@@ -5,10 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "core/detail/fast_field_parser.h"
-#include "core/detail/field_scanner.h"
+#include "core/text/detail/fast_field_parser.h"
+#include "core/text/detail/field_scanner.h"
 
 namespace voxloom::test {
+
+using detail::ByteClassifier;
+using detail::FastestByteClassifier;
+using detail::kParsePadding;
+using detail::kParseSlack;
+using detail::ParseCellValues;
+using detail::ParsedRun;
+using detail::ScannerFor;
 
 // The cells a parse of a text gave, and whether it took the whole text.
 template <class Codec>

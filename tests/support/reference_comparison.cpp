@@ -8,17 +8,21 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/deep_text_reader.h"
-#include "core/deep_volume.h"
-#include "core/parallel_read_settings.h"
-#include "core/voxel_text_reader.h"
-#include "core/voxel_volume.h"
+#include "core/text/deep_text_reader.h"
+#include "core/volume/volume.h"
+#include "core/text/read_settings.h"
+#include "core/text/voxel_text_reader.h"
+#include "core/volume/voxel_volume.h"
 #include "tests/support/field_parse_comparison.h"
 #include "tests/support/pipe_feed.h"
 #include "tests/support/reference_reader.h"
 
 namespace voxloom::test {
 namespace {
+
+using detail::FieldScanner;
+using detail::RealValues;
+using detail::WholeCells;
 
 constexpr std::array<Df3Depth, 3> kDepths = {Df3Depth::k8, Df3Depth::k16, Df3Depth::k32};
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/value_range.h"
+#include "core/text/value_range.h"
 
 namespace voxloom::test {
 

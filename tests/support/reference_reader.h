@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/value_range.h"
-#include "core/voxel_cell.h"
-#include "core/voxel_text_reader.h"
+#include "core/text/value_range.h"
+#include "core/volume/cell.h"
+#include "core/text/voxel_text_reader.h"
 
 namespace voxloom::test {
 

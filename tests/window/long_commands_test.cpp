@@ -26,7 +26,7 @@
 #include <thread>
 
 #include "app/broken_pipe_signal.h"
-#include "core/file_size_signal.h"
+#include "core/process/file_size_signal.h"
 #include "tests/window/window_test.h"
 #include "window/application_font.h"
 #include "window/form1.h"

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "core/detail/unique_fd.h"
+#include "core/save/detail/unique_fd.h"
 
 namespace voxloom::detail {
 

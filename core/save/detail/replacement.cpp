@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/detail/unique_fd.h"
+#include "core/save/detail/unique_fd.h"
 #include "core/save/detail/file_writing.h"
 
 namespace voxloom::detail {

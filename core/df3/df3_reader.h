@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/analysis/density_view.h"
+
+namespace voxloom {
+
+// How many bytes each cell takes, judged from the file's length exactly as POV-Ray judges it:
+// with n = x * y * z cells and `bodyLength` bytes after the 6-byte header, 4 when the body is
+// 4n bytes, else 2 when it is 2n, else 1 when it is n; nothing for any other length. With no
+// cells every test passes on an empty body, so POV-Ray takes it as 4 bytes per cell.
+std::optional<int> InferDf3BytesPerCell(const std::array<std::uint16_t, 3>& sizes,
+                                        std::uint64_t bodyLength) noexcept;
+
+// Why POV-Ray would refuse a df3 file of `fileLength` bytes whose header gives these sizes,
+// e.g. "6 + 24 cells need 30, 54 or 102 bytes; the file has 31"; empty when it would accept it.
+std::string Df3LengthProblem(const std::array<std::uint16_t, 3>& sizes, std::uint64_t fileLength);
+
+// Why a df3 file could not be read, for programs to test.
+enum class Df3Failure : std::uint8_t {
+  kNone,         // the file was read
+  kCannotOpen,   // the file could not be opened
+  kCannotRead,   // reading failed part-way
+  kShortHeader,  // fewer than the 6 header bytes
+  kBadLength,    // the length after the header fits no depth for the header's sizes
+  kNoMemory,     // the cells could not be held in memory
+  kRefusedSizes, // the caller's check refused the header's sizes
+};
+
+// A df3 file as read: its three sizes and its cells, 1, 2 or 4 bytes each, as they stand in
+// the file.
+struct Df3Volume {
+  std::array<std::uint16_t, 3> sizes{};
+  int bytesPerCell = 1;
+  std::vector<std::uint8_t> cells;
+
+  DensityView View() const noexcept;
+};
+
+// The outcome of ReadDf3.
+struct Df3ReadResult {
+  bool ok = false;
+  Df3Failure failure = Df3Failure::kNone;
+  // Why, in a few plain words with the system's own error text where there is one, e.g.
+  // "6 + 24 cells need 30, 54 or 102 bytes; the file has 31". Empty when ok.
+  std::string reason;
+  // The sizes and cells when ok; otherwise what was read of the header.
+  Df3Volume volume;
+};
+
+// Why the caller will not take a df3 file of these sizes, empty when it will.
+using Df3SizeCheck = std::function<std::string(const std::array<std::uint16_t, 3>& sizes)>;
+
+// Reads a df3 file whole. The file must hold the 6-byte header and then exactly 1, 2 or 4
+// bytes per cell, as POV-Ray demands; a header whose sizes hold no cell is sound with an empty
+// body. A regular file of a wrong length is refused before its cells are read. Any other file
+// (a device, a FIFO) is read no further than the longest body its header allows and one byte
+// more, so that /dev/zero or a wrong header ends the read; the reason then says "the file has
+// more than" that length. `checkSizes`, when given, judges the header's sizes before any cell
+// is read, so that a caller who cannot use a file of those sizes never pays for reading it. The
+// file is closed before returning; no exception escapes.
+Df3ReadResult ReadDf3(const std::filesystem::path& path, const Df3SizeCheck& checkSizes = {});
+
+using Df3BandVisit = std::function<void(const DensityBand& band)>;
+
+// Reads a df3 file as ReadDf3 does, but hands its cells to `visit` by bands of whole rows of
+// at most bandCells cells (one row at least), each band in every layer from z = 0 up before
+// the next band, so that every cell is visited once and no more than a band is held: a whole
+// layer per call, read in file order, when a layer fits. A file that is not a regular file
+// (a pipe) can be read only once and is held whole. `checkSizes` judges the sizes before any
+// cell is read, as for ReadDf3. The result holds the sizes and depth but no cells.
+Df3ReadResult ReadDf3InBands(const std::filesystem::path& path, std::size_t bandCells,
+                             const Df3BandVisit& visit, const Df3SizeCheck& checkSizes = {});
+
+}  // namespace voxloom

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "core/text/read_settings.h"
+#include "core/volume/voxel_volume.h"
+
+namespace voxloom {
+
+// The path that names this process's standard input to the readers of voxel text.
+inline constexpr const char* kStandardInputPath = "/dev/stdin";
+
+// Why a load failed, for programs to test.
+enum class LoadFailure : std::uint8_t {
+  kNone,        // the load succeeded
+  kCannotOpen,  // the file could not be opened
+  kCannotRead,  // reading the file failed part-way
+  kBadField,    // a field is empty, not a whole (or real) number, or out of range
+  kEndsEarly,   // the text ends before the three sizes or the last cell's value
+  kBadSize,     // a size is 0 or negative
+  kNoMemory,    // the grid, or the reader's buffers, could not be allocated
+  kBadRange,    // the range to map real values through cannot be mapped
+};
+
+// What a refused field looks like, so that a program can say how such text could be read.
+enum class FieldLook : std::uint8_t {
+  kOther,
+  kRealNumber,      // a real number (or the start of a long one) where a whole number must be
+  kBlankSeparated,  // numbers separated by spaces or tabs where a comma or line end must be
+};
+
+// The outcome of ReadVoxelText.
+struct LoadResult {
+  // The file was read as far as needed and every cell was stored.
+  bool ok = false;
+  // The three sizes were read and stored with SetDims (true also when a later step failed).
+  bool dimensionsRead = false;
+  // Which kind of failure ended the read; kNone when ok.
+  LoadFailure failure = LoadFailure::kNone;
+
+  // Where a failed read stopped: the 1-based line and column (in bytes) of the offending
+  // field, or of the end of the file when the data ends early. Both are 0 when the failure
+  // has no place in the text (the file could not be opened, the grid could not be allocated).
+  std::size_t line = 0;
+  std::size_t column = 0;
+  // Why, in a few plain words, e.g. "\"1.5\" is not a whole number". Empty when ok.
+  std::string reason;
+  // For a refused field: what it looks like.
+  FieldLook look = FieldLook::kOther;
+  // Of the cells stored, those whose value lay outside what a cell holds (or outside the range
+  // of a read through one) and was clamped to its nearer end.
+  std::uint64_t clampedCells = 0;
+
+  // "line 12, column 7: \"1.5\" is not a whole number", or the bare reason when there is no
+  // place to give; empty when ok.
+  std::string Describe() const;
+};
+
+// Reads a voxel text file into volume.
+//
+// The text is a sequence of integer fields. A comma separates two fields and so does a line
+// end (LF, CRLF or a lone CR); spaces and tabs around a field are skipped, and so is a UTF-8
+// byte-order mark at the very start. Blank lines, and a line end straight after a comma, make
+// no empty field. An empty field before a comma, a fraction, an exponent, other text, or a
+// number outside the signed 32-bit range (an optional + or - sign is accepted) fails the read.
+//
+// The first three fields are XDim, YDim, ZDim; they are stored only once all three are read,
+// and the grid is then resized to them (a size of 0 or less fails). Then one value per cell
+// follows, x fastest, then y, then z; each is clamped to 0..255 and stored. Whatever follows
+// the last expected value is never read.
+//
+// On failure the volume keeps whatever was stored before it: the sizes if all three were
+// read, and the cells read so far with zeros after them. A file that cannot be opened leaves
+// the volume unchanged. The file is closed before returning; no exception escapes.
+//
+// kStandardInputPath is read through descriptor 0 from where it stands, never opened anew:
+// a file on standard input is read from its current offset, and a socket or a pipe works. A
+// text that does not start at its file's start (or cannot seek) is read once, front to back,
+// on the calling thread.
+//
+// A file of at least settings.minimumChunkedFileSize bytes has its values parsed in chunks,
+// and one of at least settings.minimumFileSize by several threads, started and joined inside
+// the call; either way with exactly the outcome of the field scanner alone.
+LoadResult ReadVoxelText(const std::filesystem::path& path, VoxelVolume& volume);
+LoadResult ReadVoxelText(const std::filesystem::path& path, VoxelVolume& volume,
+                         const ParallelReadSettings& settings);
+
+}  // namespace voxloom
