@@ -11,23 +11,23 @@
 #include "cli/run_options.h"
 #include "cli/shown_name.h"
 #include "core/df3/df3_writer.h"
-#include "core/volume/voxel_volume.h"
+#include "core/volume/volume.h"
 
 namespace voxloom::cli {
 namespace {
 
-std::string Summary(const std::string& input, const VoxelVolume& volume) {
-  const auto cells = static_cast<std::uint64_t>(volume.XDim()) *
-                     static_cast<std::uint64_t>(volume.YDim()) *
-                     static_cast<std::uint64_t>(volume.ZDim());
-  return ShownName(input) + ": " + std::to_string(volume.XDim()) + " x " + std::to_string(volume.YDim()) +
-         " x " + std::to_string(volume.ZDim()) + ", " + std::to_string(cells) + " values\n";
+std::string Summary(const std::string& input, const Volume& volume) {
+  const auto cells = static_cast<std::uint64_t>(volume.XSize()) *
+                     static_cast<std::uint64_t>(volume.YSize()) *
+                     static_cast<std::uint64_t>(volume.ZSize());
+  return ShownName(input) + ": " + std::to_string(volume.XSize()) + " x " + std::to_string(volume.YSize()) +
+         " x " + std::to_string(volume.ZSize()) + ", " + std::to_string(cells) + " values\n";
 }
 
 InputReport CheckOne(const std::string& input, unsigned readerThreads, ReadProgress progress,
                      const TextLayout& layout) {
   InputReport report;
-  VoxelVolume volume;
+  Volume volume(CellDepth::k8);
   const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress), layout);
   if (!loaded.ok) {
     report.errors = LoadFailureMessage(input, loaded);
@@ -35,14 +35,14 @@ InputReport CheckOne(const std::string& input, unsigned readerThreads, ReadProgr
     return report;
   }
   // What convert would refuse to write is no good input either.
-  if (const std::string problem = Df3SizeProblem(volume.XDim(), volume.YDim(), volume.ZDim());
+  if (const std::string problem = Df3SizeProblem(volume.XSize(), volume.YSize(), volume.ZSize());
       !problem.empty()) {
     report.errors = FileMessage(input, problem);
     report.failed = true;
     return report;
   }
   report.summary = Summary(input, volume);
-  report.notes = ClampedNote(input, loaded, Df3Depth::k8, std::nullopt, false);
+  report.notes = ClampedNote(input, loaded, CellDepth::k8, std::nullopt, false);
   return report;
 }
 

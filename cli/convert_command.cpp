@@ -56,10 +56,10 @@ InputReport ConvertOne(const ConvertOptions& options, const std::optional<DeepMa
     return ConvertDeep(input, output, *mapping, options.transforms, readerThreads, progress,
                        InputLayout(options.run.blankSeparated), measured);
   }
-  VoxelVolume volume;
+  Volume volume(CellDepth::k8);
   const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress),
                                       InputLayout(options.run.blankSeparated));
-  if (loaded.ok) report.notes = ClampedNote(input, loaded, Df3Depth::k8, std::nullopt, true);
+  if (loaded.ok) report.notes = ClampedNote(input, loaded, CellDepth::k8, std::nullopt, true);
   FinishConversion(input, loaded, options.transforms, volume, output, report);
   return report;
 }
@@ -89,7 +89,7 @@ std::optional<DeepMapping> CheckMapping(const ConvertOptions& options,
   }
   if (options.depth == 8 && !range) return std::nullopt;
   DeepMapping mapping;
-  mapping.depth = DepthOfBits(options.depth).value_or(Df3Depth::k8);
+  mapping.depth = DepthOfBits(options.depth).value_or(CellDepth::k8);
   if (range && range->kind == RangeOption::Kind::kFixed) mapping.range = range->fixed;
   mapping.ownRange = range && range->kind == RangeOption::Kind::kAuto;
   mapping.batchRange = range && range->kind == RangeOption::Kind::kAutoAll;

@@ -10,8 +10,8 @@
 #include "cli/range_option.h"
 #include "cli/read_input.h"
 #include "cli/save_output.h"
-#include "core/df3/deep_df3_writer.h"
-#include "core/text/deep_text_reader.h"
+#include "core/df3/df3_writer.h"
+#include "core/text/voxel_text_reader.h"
 
 namespace voxloom::cli {
 namespace {
@@ -87,7 +87,7 @@ InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
   const ReadProgress readProgress = mapping.ownRange ? HalfOf(progress, size, true) : progress;
   const ParallelReadSettings settings = InputReadSettings(readerThreads, readProgress, layout);
 
-  DeepVolume volume(mapping.depth);
+  Volume volume(mapping.depth);
   const LoadResult loaded = range ? ReadVoxelText(InputPath(input), volume, *range, settings)
                                   : ReadVoxelText(InputPath(input), volume, settings);
   if (loaded.ok && (mapping.ownRange || mapping.batchRange) &&

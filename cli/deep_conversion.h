@@ -15,7 +15,7 @@ namespace voxloom::cli {
 
 // How convert maps an input's values when --depth or --range is given.
 struct DeepMapping {
-  Df3Depth depth = Df3Depth::k8;
+  CellDepth depth = CellDepth::k8;
   // Real values through this range; without one, whole numbers clamped into the depth.
   std::optional<ValueRange> range;
   // The range is each input's own, found by a first read of it (--range auto).

@@ -30,20 +30,20 @@ DensityInput DensityInput::Read(const std::string& input, unsigned readerThreads
     read.cells_ = std::move(result.volume);
     return read;
   }
-  VoxelVolume& volume = read.cells_.emplace<VoxelVolume>();
+  Volume& volume = read.cells_.emplace<Volume>(CellDepth::k8);
   const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress), layout);
   if (!loaded.ok) {
     read.reason_ = loaded.reason;
     read.line_ = loaded.line;
     read.column_ = loaded.column;
     read.error_ = LoadFailureMessage(input, loaded);
-  } else if (std::string problem = Df3SizeProblem(volume.XDim(), volume.YDim(), volume.ZDim());
+  } else if (std::string problem = Df3SizeProblem(volume.XSize(), volume.YSize(), volume.ZSize());
              !problem.empty()) {
     // A text that convert cannot make a df3 of is refused as convert refuses it.
     read.error_ = FileMessage(input, problem);
     read.reason_ = std::move(problem);
   } else {
-    read.notes_ = ClampedNote(input, loaded, Df3Depth::k8, std::nullopt, false);
+    read.notes_ = ClampedNote(input, loaded, CellDepth::k8, std::nullopt, false);
   }
   return read;
 }
@@ -54,8 +54,9 @@ const char* DensityInput::Format() const noexcept {
 
 DensityView DensityInput::View() const noexcept {
   if (const auto* df3 = std::get_if<Df3Volume>(&cells_)) return df3->View();
-  // A voxel text read whole has a grid of its sizes; a failed one shows no cells.
-  return ViewOf(std::get<VoxelVolume>(cells_)).value_or(DensityView{});
+  const Volume& text = std::get<Volume>(cells_);
+  // One byte per cell, as a df3 file of 8 bits holds it.
+  return DensityView{text.XSize(), text.YSize(), text.ZSize(), 1, text.Cells<std::uint8_t>()};
 }
 
 }  // namespace voxloom::cli

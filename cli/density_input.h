@@ -7,7 +7,7 @@
 #include "core/analysis/density_view.h"
 #include "core/df3/df3_reader.h"
 #include "core/text/read_settings.h"
-#include "core/volume/voxel_volume.h"
+#include "core/volume/volume.h"
 
 namespace voxloom::cli {
 
@@ -40,7 +40,7 @@ class DensityInput {
   DensityView View() const noexcept;
 
  private:
-  std::variant<Df3Volume, VoxelVolume> cells_;
+  std::variant<Df3Volume, Volume> cells_;
   std::string error_;
   std::string notes_;
   std::string reason_;

@@ -54,7 +54,7 @@ std::string ConvertFailureMessage(std::string_view file, const LoadResult& resul
   return FailureMessage(file, result, "; real values need --range (e.g. --range auto)");
 }
 
-std::string ClampedNote(std::string_view file, const LoadResult& result, Df3Depth depth,
+std::string ClampedNote(std::string_view file, const LoadResult& result, CellDepth depth,
                         const std::optional<ValueRange>& range, bool convert) {
   const std::uint64_t cells = result.clampedCells;
   if (cells == 0) return {};
@@ -64,8 +64,8 @@ std::string ClampedNote(std::string_view file, const LoadResult& result, Df3Dept
   const std::string most = std::to_string(MaxCellValue(depth));
   note += "0.." + most + "; " + command + "--range keeps their values";
   // A deeper df3 keeps the values above the cell's range, never those below 0.
-  if (depth != Df3Depth::k32) {
-    note += ", " + command + (depth == Df3Depth::k8 ? "--depth 16 or 32" : "--depth 32") +
+  if (depth != CellDepth::k32) {
+    note += ", " + command + (depth == CellDepth::k8 ? "--depth 16 or 32" : "--depth 32") +
             " those above " + most;
   }
   return FileMessage(file, note);

@@ -36,7 +36,7 @@ std::string ConvertFailureMessage(std::string_view file, const LoadResult& resul
 // into 0..255; --range keeps their values, --depth 16 or 32 those above 255" after a read of
 // whole numbers at depth (with "convert" before the options where the command is another);
 // empty when the read clamped no cell.
-std::string ClampedNote(std::string_view file, const LoadResult& result, Df3Depth depth,
+std::string ClampedNote(std::string_view file, const LoadResult& result, CellDepth depth,
                         const std::optional<ValueRange>& range, bool convert);
 
 // Why the df3 of input could not be written; the writer's reason names the output.

@@ -28,7 +28,7 @@ ParallelReadSettings InputReadSettings(unsigned readerThreads, ReadProgress prog
   return settings;
 }
 
-LoadResult ReadInput(const std::string& input, VoxelVolume& volume, unsigned readerThreads,
+LoadResult ReadInput(const std::string& input, Volume& volume, unsigned readerThreads,
                      ReadProgress progress, const TextLayout& layout) {
   return ReadVoxelText(InputPath(input), volume,
                        InputReadSettings(readerThreads, std::move(progress), layout));

@@ -7,7 +7,7 @@
 
 #include "core/text/read_settings.h"
 #include "core/text/voxel_text_reader.h"
-#include "core/volume/voxel_volume.h"
+#include "core/volume/volume.h"
 
 namespace voxloom::cli {
 
@@ -25,7 +25,7 @@ ParallelReadSettings InputReadSettings(unsigned readerThreads, ReadProgress prog
 // Reads the input the user named ("-" for standard input) into volume with the core's reader,
 // in layout, on readerThreads threads when the file is big enough, telling progress the bytes
 // consumed.
-LoadResult ReadInput(const std::string& input, VoxelVolume& volume, unsigned readerThreads,
+LoadResult ReadInput(const std::string& input, Volume& volume, unsigned readerThreads,
                      ReadProgress progress, const TextLayout& layout);
 
 // The input's size in bytes, or nothing for standard input and for what cannot be told.

@@ -5,10 +5,8 @@
 #include "core/volume/transforms.h"
 
 namespace voxloom::cli {
-namespace {
 
-template <class Volume>
-std::string Transform(const VolumeTransforms& transforms, Volume& volume) {
+std::string TransformVolume(const VolumeTransforms& transforms, Volume& volume) {
   if (transforms.flipY) FlipY(volume);
   if (transforms.pad == 0) return {};
   std::optional<Volume> padded = PadVolume(volume, transforms.pad);
@@ -20,14 +18,5 @@ std::string Transform(const VolumeTransforms& transforms, Volume& volume) {
   return {};
 }
 
-}  // namespace
-
-std::string TransformVolume(const VolumeTransforms& transforms, VoxelVolume& volume) {
-  return Transform(transforms, volume);
-}
-
-std::string TransformVolume(const VolumeTransforms& transforms, DeepVolume& volume) {
-  return Transform(transforms, volume);
-}
 
 }  // namespace voxloom::cli

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/volume/volume.h"
-#include "core/volume/voxel_volume.h"
 
 namespace voxloom::cli {
 
@@ -16,7 +15,6 @@ struct VolumeTransforms {
 
 // Mirrors and pads volume as transforms say; empty on success, else why not (the padded volume
 // too large to hold), with volume then left mirrored but not padded.
-std::string TransformVolume(const VolumeTransforms& transforms, VoxelVolume& volume);
-std::string TransformVolume(const VolumeTransforms& transforms, DeepVolume& volume);
+std::string TransformVolume(const VolumeTransforms& transforms, Volume& volume);
 
 }  // namespace voxloom::cli

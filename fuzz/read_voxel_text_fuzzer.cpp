@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/df3/deep_df3_writer.h"
-#include "core/text/deep_text_reader.h"
+#include "core/df3/df3_writer.h"
+#include "core/text/voxel_text_reader.h"
 #include "core/df3/df3_reader.h"
 #include "core/df3/df3_writer.h"
 #include "core/volume/transforms.h"
@@ -32,8 +32,8 @@
 
 namespace {
 
-using voxloom::DeepVolume;
-using voxloom::Df3Depth;
+using voxloom::Volume;
+using voxloom::CellDepth;
 using voxloom::ParallelReadSettings;
 using voxloom::fuzz::InputPath;
 
@@ -121,14 +121,14 @@ void CheckSave(const voxloom::VoxelVolume& volume) {
 
 // The deep volume saved for real and read back by the df3 reader: its sizes, its depth and
 // every cell.
-void CheckDeepSave(const DeepVolume& volume, const char* name) {
+void CheckDeepSave(const Volume& volume, const char* name) {
   const std::filesystem::path path = SaveFolder() / name;
   const voxloom::SaveResult saved = voxloom::WriteDf3(path, volume);
   Check(saved.ok, "a deep volume of at most 65535 cells a side saves: " + saved.reason);
   const voxloom::Df3ReadResult read = voxloom::ReadDf3(path);
   Check(read.ok, "a saved df3 reads back: " + read.reason);
   const auto& sizes = read.volume.sizes;
-  Check(sizes[0] == volume.XDim() && sizes[1] == volume.YDim() && sizes[2] == volume.ZDim(),
+  Check(sizes[0] == volume.XSize() && sizes[1] == volume.YSize() && sizes[2] == volume.ZSize(),
         "sizes read back");
   const voxloom::DensityView view = read.volume.View();
   // With no cells POV-Ray takes the empty body as 4 bytes a cell.
@@ -142,18 +142,18 @@ void CheckDeepSave(const DeepVolume& volume, const char* name) {
 
 // The padded volume has every size 2 * border larger, the cells moved by border and zeros
 // around them; flipped, (x, y, z) holds what (x, Y - 1 - y, z) held.
-void CheckTransforms(const DeepVolume& volume, std::int32_t border) {
-  const std::optional<DeepVolume> padded = voxloom::PadVolume(volume, border);
+void CheckTransforms(const Volume& volume, std::int32_t border) {
+  const std::optional<Volume> padded = voxloom::PadVolume(volume, border);
   Check(padded.has_value(), "a small volume pads");
-  const std::int32_t nx = volume.XDim(), ny = volume.YDim(), nz = volume.ZDim();
-  Check(padded->XDim() == nx + 2 * border && padded->YDim() == ny + 2 * border &&
-            padded->ZDim() == nz + 2 * border && padded->Depth() == volume.Depth(),
+  const std::int32_t nx = volume.XSize(), ny = volume.YSize(), nz = volume.ZSize();
+  Check(padded->XSize() == nx + 2 * border && padded->YSize() == ny + 2 * border &&
+            padded->ZSize() == nz + 2 * border && padded->Depth() == volume.Depth(),
         "padded sizes");
   const auto index = [](std::int32_t x, std::int32_t y, std::int32_t z, std::int32_t sx,
                         std::int32_t sy) {
     return (static_cast<std::size_t>(z) * sy + y) * sx + x;
   };
-  const std::int32_t px = padded->XDim(), py = padded->YDim(), pz = padded->ZDim();
+  const std::int32_t px = padded->XSize(), py = padded->YSize(), pz = padded->ZSize();
   for (std::int32_t z = 0; z < pz; ++z) {
     for (std::int32_t y = 0; y < py; ++y) {
       for (std::int32_t x = 0; x < px; ++x) {
@@ -164,7 +164,7 @@ void CheckTransforms(const DeepVolume& volume, std::int32_t border) {
       }
     }
   }
-  DeepVolume flipped = std::move(*voxloom::PadVolume(volume, 0));
+  Volume flipped = std::move(*voxloom::PadVolume(volume, 0));
   voxloom::FlipY(flipped);
   for (std::int32_t z = 0; z < nz; ++z) {
     for (std::int32_t y = 0; y < ny; ++y) {
@@ -202,15 +202,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   one.readBufferSize = trial.readBufferSize;
   const auto window = voxloom::test::ReadWith(InputPath(), one, kFuzzCellLimit);
   CheckSave(window.volume);
-  for (const Df3Depth depth : {Df3Depth::k8, Df3Depth::k16, Df3Depth::k32}) {
-    DeepVolume volume(depth, kFuzzCellLimit);
+  for (const CellDepth depth : {CellDepth::k8, CellDepth::k16, CellDepth::k32}) {
+    Volume volume(depth, kFuzzCellLimit);
     voxloom::LoadResult loaded = voxloom::ReadVoxelText(InputPath(), volume, trial.range, one);
     if (!loaded.ok) {
-      volume = DeepVolume(depth, kFuzzCellLimit);
+      volume = Volume(depth, kFuzzCellLimit);
       loaded = voxloom::ReadVoxelText(InputPath(), volume, one);
     }
     if (!loaded.ok) continue;
-    if (volume.XDim() <= 65535 && volume.YDim() <= 65535 && volume.ZDim() <= 65535) {
+    if (volume.XSize() <= 65535 && volume.YSize() <= 65535 && volume.ZSize() <= 65535) {
       CheckDeepSave(volume, "deep.df3");
     }
     if (volume.CellCount() <= kFuzzCellLimit / 64) CheckTransforms(volume, size < 3 ? 1 : data[2] % 3);

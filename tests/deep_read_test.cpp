@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/df3/deep_df3_writer.h"
-#include "core/text/deep_text_reader.h"
+#include "core/df3/df3_writer.h"
+#include "core/text/voxel_text_reader.h"
 #include "tests/support/example_volume.h"
 #include "tests/support/read_cases.h"
 #include "tests/support/test_files.h"
@@ -19,7 +19,7 @@ namespace {
 
 using Values = std::vector<std::uint32_t>;
 
-Values CellValues(const DeepVolume& volume) {
+Values CellValues(const Volume& volume) {
   Values values;
   for (std::size_t i = 0; i < volume.CellCount(); ++i) values.push_back(volume.CellValue(i));
   return values;
@@ -28,7 +28,7 @@ Values CellValues(const DeepVolume& volume) {
 struct DeepCase {
   const char* name;
   std::string text;
-  Df3Depth depth;
+  CellDepth depth;
   std::optional<ValueRange> range;  // a read of real values through it, else of whole numbers
   Values cells;                     // what the volume holds afterwards
   std::uint64_t clamped;
@@ -38,53 +38,53 @@ struct DeepCase {
 void PrintTo(const DeepCase& c, std::ostream* out) { *out << c.name; }
 
 const DeepCase kDeepCases[] = {
-    {"ExampleAt16Bits", test::kExampleText, Df3Depth::k16, std::nullopt,
+    {"ExampleAt16Bits", test::kExampleText, CellDepth::k16, std::nullopt,
      Values(test::kExampleCells.begin(), test::kExampleCells.end()), 0, ""},
-    {"WholeNumbersClampTo16Bits", "4,1,1\n-5,65535,65536,2147483647", Df3Depth::k16,
+    {"WholeNumbersClampTo16Bits", "4,1,1\n-5,65535,65536,2147483647", CellDepth::k16,
      std::nullopt, {0, 65535, 65535, 65535}, 3, ""},
-    {"WholeNumbersClampTo32Bits", "4,1,1\n-2147483648,65536,2147483647,0007", Df3Depth::k32,
+    {"WholeNumbersClampTo32Bits", "4,1,1\n-2147483648,65536,2147483647,0007", CellDepth::k32,
      std::nullopt, {0, 65536, 2147483647, 7}, 1, ""},
-    {"WholeNumbersClampTo8Bits", "6,1,1\n255,256,-1,9999,0300,+7", Df3Depth::k8, std::nullopt,
+    {"WholeNumbersClampTo8Bits", "6,1,1\n255,256,-1,9999,0300,+7", CellDepth::k8, std::nullopt,
      {255, 255, 0, 255, 255, 7}, 4, ""},
-    {"WholeNumbersRefuseFractionsWithoutARange", "2,1,1\n1,0.5", Df3Depth::k16, std::nullopt,
+    {"WholeNumbersRefuseFractionsWithoutARange", "2,1,1\n1,0.5", CellDepth::k16, std::nullopt,
      {1, 0}, 0, "line 2, column 3: \"0.5\" is not a whole number"},
-    {"RangeMapsAndClampsAtBothEnds", "5,1,1\n-0.1,0,0.75,1.5,7", Df3Depth::k8,
+    {"RangeMapsAndClampsAtBothEnds", "5,1,1\n-0.1,0,0.75,1.5,7", CellDepth::k8,
      ValueRange{0, 1.5}, {0, 0, 128, 255, 255}, 2, ""},
-    {"RangeAt16Bits", "4,1,1\n-40,10,60,-41", Df3Depth::k16, ValueRange{-40, 60},
+    {"RangeAt16Bits", "4,1,1\n-40,10,60,-41", CellDepth::k16, ValueRange{-40, 60},
      {0, 32768, 65535, 0}, 1, ""},
-    {"RangeAt32Bits", "3,1,1\n0,0.5,1", Df3Depth::k32, ValueRange{0, 1},
+    {"RangeAt32Bits", "3,1,1\n0,0.5,1", CellDepth::k32, ValueRange{0, 1},
      {0, 2147483648u, 4294967295u}, 0, ""},
-    {"ExactHalfAt16Bits", "1,1,1\n129.73", Df3Depth::k16, ValueRange{-3, 899.564}, {9638}, 0, ""},
-    {"RangeTooWideToMap", "1,1,1\n0", Df3Depth::k16, ValueRange{-1e308, 1e308}, {}, 0,
+    {"ExactHalfAt16Bits", "1,1,1\n129.73", CellDepth::k16, ValueRange{-3, 899.564}, {9638}, 0, ""},
+    {"RangeTooWideToMap", "1,1,1\n0", CellDepth::k16, ValueRange{-1e308, 1e308}, {}, 0,
      "the range's ends are further apart than the largest real number"},
-    {"EveryRealForm", "6,1,1\n.5 , 5.,+1e0,\t-1.5e-3\r\n2E+0,0", Df3Depth::k8, ValueRange{0, 5},
+    {"EveryRealForm", "6,1,1\n.5 , 5.,+1e0,\t-1.5e-3\r\n2E+0,0", CellDepth::k8, ValueRange{0, 5},
      {26, 255, 51, 0, 102, 0}, 1, ""},
-    {"SurplusIsNeverJudged", "1,1,1\n0.5,nan,,x", Df3Depth::k8, ValueRange{0, 1}, {128}, 0, ""},
-    {"SizesStayWholeNumbers", "2.0,1,1\n1,2", Df3Depth::k16, ValueRange{0, 1}, {}, 0,
+    {"SurplusIsNeverJudged", "1,1,1\n0.5,nan,,x", CellDepth::k8, ValueRange{0, 1}, {128}, 0, ""},
+    {"SizesStayWholeNumbers", "2.0,1,1\n1,2", CellDepth::k16, ValueRange{0, 1}, {}, 0,
      "line 1, column 1: \"2.0\" is not a whole number"},
-    {"NaN", "2,1,1\n1,nan", Df3Depth::k16, ValueRange{0, 1}, {65535, 0}, 0,
+    {"NaN", "2,1,1\n1,nan", CellDepth::k16, ValueRange{0, 1}, {65535, 0}, 0,
      "line 2, column 3: \"nan\" is not a real number"},
-    {"Infinity", "2,1,1\n-inf,1", Df3Depth::k16, ValueRange{0, 1}, {0, 0}, 0,
+    {"Infinity", "2,1,1\n-inf,1", CellDepth::k16, ValueRange{0, 1}, {0, 0}, 0,
      "line 2, column 1: \"-inf\" is not a real number"},
-    {"HexFloat", "2,1,1\n0x1p3,1", Df3Depth::k16, ValueRange{0, 1}, {0, 0}, 0,
+    {"HexFloat", "2,1,1\n0x1p3,1", CellDepth::k16, ValueRange{0, 1}, {0, 0}, 0,
      "line 2, column 1: \"0x1p3\" is not a real number"},
-    {"ExponentWithoutDigits", "2,1,1\n1,\n  2e  ,1", Df3Depth::k16, ValueRange{0, 1}, {65535, 0},
+    {"ExponentWithoutDigits", "2,1,1\n1,\n  2e  ,1", CellDepth::k16, ValueRange{0, 1}, {65535, 0},
      0, "line 3, column 3: \"2e\" is not a real number"},
-    {"TwoPoints", "2,1,1\n1.2.3,1", Df3Depth::k16, ValueRange{0, 1}, {0, 0}, 0,
+    {"TwoPoints", "2,1,1\n1.2.3,1", CellDepth::k16, ValueRange{0, 1}, {0, 0}, 0,
      "line 2, column 1: \"1.2.3\" is not a real number"},
-    {"InnerBlank", "2,1,1\n1 .5,1", Df3Depth::k16, ValueRange{0, 1}, {0, 0}, 0,
+    {"InnerBlank", "2,1,1\n1 .5,1", CellDepth::k16, ValueRange{0, 1}, {0, 0}, 0,
      "line 2, column 1: \"1 .5\" is not a real number"},
-    {"TooLarge", "2,1,1\n0,1e999", Df3Depth::k16, ValueRange{0, 1}, {0, 0}, 0,
+    {"TooLarge", "2,1,1\n0,1e999", CellDepth::k16, ValueRange{0, 1}, {0, 0}, 0,
      "line 2, column 3: \"1e999\" is too large for a real number"},
-    {"LongestRealField", "1,1,1\n0." + std::string(998, '5'), Df3Depth::k16, ValueRange{0, 1},
+    {"LongestRealField", "1,1,1\n0." + std::string(998, '5'), CellDepth::k16, ValueRange{0, 1},
      {36408}, 0, ""},
-    {"RealFieldTooLong", "2,1,1\n1,0." + std::string(999, '5'), Df3Depth::k16, ValueRange{0, 1},
+    {"RealFieldTooLong", "2,1,1\n1,0." + std::string(999, '5'), CellDepth::k16, ValueRange{0, 1},
      {65535, 0}, 0,
      "line 2, column 3: \"0.555555555555555555...\" is longer than the 1000 bytes a real number "
      "may take"},
-    {"EmptyField", "2,1,1\n0.5,,1", Df3Depth::k16, ValueRange{0, 1}, {32768, 0}, 0,
+    {"EmptyField", "2,1,1\n0.5,,1", CellDepth::k16, ValueRange{0, 1}, {32768, 0}, 0,
      "line 2, column 5: an empty field before this comma"},
-    {"TooFewValues", "3,1,1\n0.5,1", Df3Depth::k32, ValueRange{0, 1}, {2147483648u, 4294967295u, 0},
+    {"TooFewValues", "3,1,1\n0.5,1", CellDepth::k32, ValueRange{0, 1}, {2147483648u, 4294967295u, 0},
      0, "line 2, column 6: the file ends after 2 of 3 values"},
 };
 
@@ -96,7 +96,7 @@ TEST_P(DeepRead, GivesTheCellsOrSaysWhereAndWhy) {
   const auto path = folder.Write("in.txt", c.text);
   for (const auto& settings :
        {ParallelReadSettings::OneThread(), ParallelReadSettings::Split(3, 4)}) {
-    DeepVolume volume(c.depth);
+    Volume volume(c.depth);
     const LoadResult load = c.range ? ReadVoxelText(path, volume, *c.range, settings)
                                     : ReadVoxelText(path, volume, settings);
     EXPECT_EQ(load.ok, c.where.empty());
@@ -116,7 +116,7 @@ TEST(DeepRead, TakesTheSameCellsAsTheWindowAtEightBits) {
   for (const auto& c : test::kReadCases) {
     const auto path = folder.Write("in.txt", c.text);
     VoxelVolume window;
-    DeepVolume deep(Df3Depth::k8);
+    Volume deep(CellDepth::k8);
     const LoadResult expected = ReadVoxelText(path, window);
     const LoadResult result = ReadVoxelText(path, deep);
     EXPECT_EQ(result.Describe(), expected.Describe()) << c.name;
@@ -132,7 +132,7 @@ TEST(DeepRead, KeepsARealFieldThatStraddlesTwoReadBuffers) {
   const std::size_t count = 200000;
   std::string text = "200000,1,1\n";
   for (std::size_t i = 0; i < count; ++i) text += i % 2 == 0 ? "0.000000500," : "1.000000000,";
-  DeepVolume volume(Df3Depth::k16);
+  Volume volume(CellDepth::k16);
   const LoadResult mapped = ReadVoxelText(folder.Write("in.txt", text), volume, {0, 1},
                                           ParallelReadSettings::OneThread());
   ASSERT_TRUE(mapped.ok) << mapped.Describe();
@@ -149,7 +149,7 @@ TEST(DeepRead, RefusesATooLongRealFieldAlsoWhenItStraddlesTwoReadBuffers) {
                            std::string(999, '5') + ",1";
   for (const auto& settings :
        {ParallelReadSettings::OneThread(), ParallelReadSettings::Split(4096, 3)}) {
-    DeepVolume volume(Df3Depth::k16);
+    Volume volume(CellDepth::k16);
     const LoadResult mapped =
         ReadVoxelText(folder.Write("in.txt", text), volume, ValueRange{0, 1}, settings);
     EXPECT_EQ(mapped.Describe(),
@@ -183,14 +183,14 @@ TEST(FindValueRange, GivesTheSmallestAndLargestValueOfTheCellsOnly) {
   EXPECT_EQ(broken.load.Describe(), "line 2, column 3: \"nan\" is not a real number");
 }
 
-TEST(DeepVolume, RefusesSizesItCannotHoldAndStaysAsItWas) {
-  DeepVolume volume(Df3Depth::k32, 100);
+TEST(Volume, RefusesSizesItCannotHoldAndStaysAsItWas) {
+  Volume volume(CellDepth::k32, 100);
   ASSERT_TRUE(volume.Resize(4, 3, 2));
   EXPECT_FALSE(volume.Resize(0, 3, 2));
   EXPECT_FALSE(volume.Resize(10, 10, 2));
   EXPECT_FALSE(volume.Resize(65536, 65536, 65536));
   EXPECT_EQ(volume.CellCount(), 24u);
-  EXPECT_EQ(volume.XDim(), 4);
+  EXPECT_EQ(volume.XSize(), 4);
   EXPECT_EQ(volume.Cells<std::uint32_t>().size(), 24u);
   EXPECT_TRUE(volume.Cells<std::uint16_t>().empty());
 }
@@ -199,8 +199,8 @@ TEST(DeepVolume, RefusesSizesItCannotHoldAndStaysAsItWas) {
 TEST(DeepDf3Writer, WritesTwoOrFourBytesACellMostSignificantFirst) {
   const test::TemporaryFolder folder;
   const auto text = folder.Write("in.txt", test::kExampleText);
-  for (const Df3Depth depth : {Df3Depth::k8, Df3Depth::k16, Df3Depth::k32}) {
-    DeepVolume volume(depth);
+  for (const CellDepth depth : {CellDepth::k8, CellDepth::k16, CellDepth::k32}) {
+    Volume volume(depth);
     ASSERT_TRUE(ReadVoxelText(text, volume).ok);
     const auto out = folder.Path() / "out.df3";
     ASSERT_TRUE(WriteDf3(out, volume).ok);
@@ -211,7 +211,7 @@ TEST(DeepDf3Writer, WritesTwoOrFourBytesACellMostSignificantFirst) {
     }
     EXPECT_EQ(test::ReadBytes(out), expected) << static_cast<int>(depth);
   }
-  DeepVolume wide(Df3Depth::k32);
+  Volume wide(CellDepth::k32);
   ASSERT_TRUE(wide.Resize(1, 1, 2));
   wide.MutableCells<std::uint32_t>()[0] = 0x01020304;
   wide.MutableCells<std::uint32_t>()[1] = 0xFFFEFDFC;
@@ -223,14 +223,14 @@ TEST(DeepDf3Writer, WritesTwoOrFourBytesACellMostSignificantFirst) {
 TEST(DeepDf3Writer, RefusesASizeAbove65535AndLeavesTheTargetAlone) {
   const test::TemporaryFolder folder;
   const auto out = folder.Write("out.df3", "old");
-  DeepVolume volume(Df3Depth::k16);
+  Volume volume(CellDepth::k16);
   ASSERT_TRUE(volume.Resize(65536, 1, 1));
   const SaveResult saved = WriteDf3(out, volume);
   EXPECT_FALSE(saved.ok);
   EXPECT_EQ(saved.failure, SaveFailure::kSizeOutOfRange);
   EXPECT_EQ(test::ReadText(out), "old");
   EXPECT_EQ(WriteDf3("/dev/full", volume).failure, SaveFailure::kSizeOutOfRange);
-  DeepVolume small(Df3Depth::k16);
+  Volume small(CellDepth::k16);
   ASSERT_TRUE(small.Resize(2, 1, 1));
   EXPECT_EQ(WriteDf3(std::filesystem::path("/nonexistent/folder/out.df3"), small).failure,
             SaveFailure::kFolderMissing);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/text/deep_text_reader.h"
+#include "core/text/voxel_text_reader.h"
 #include "core/text/voxel_text_reader.h"
 #include "tests/support/read_cases.h"
 #include "tests/support/read_outcome.h"
@@ -51,18 +51,18 @@ struct DeepOutcome {
 std::vector<DeepOutcome> DeepOutcomes(const std::filesystem::path& path,
                                       const ParallelReadSettings& settings) {
   std::vector<DeepOutcome> outcomes;
-  auto cellsOf = [](const DeepVolume& volume) {
+  auto cellsOf = [](const Volume& volume) {
     std::vector<std::uint32_t> cells;
     for (std::size_t i = 0; i < volume.CellCount(); ++i) cells.push_back(volume.CellValue(i));
     return cells;
   };
-  for (const Df3Depth depth : {Df3Depth::k16, Df3Depth::k32}) {
-    DeepVolume volume(depth, kCellLimit);
+  for (const CellDepth depth : {CellDepth::k16, CellDepth::k32}) {
+    Volume volume(depth, kCellLimit);
     const LoadResult load = ReadVoxelText(path, volume, settings);
     outcomes.push_back({load.Describe(), cellsOf(volume), load.clampedCells});
   }
-  for (const Df3Depth depth : {Df3Depth::k8, Df3Depth::k16, Df3Depth::k32}) {
-    DeepVolume volume(depth, kCellLimit);
+  for (const CellDepth depth : {CellDepth::k8, CellDepth::k16, CellDepth::k32}) {
+    Volume volume(depth, kCellLimit);
     const LoadResult mapped = ReadVoxelText(path, volume, {-3.5, 200.25}, settings);
     outcomes.push_back({mapped.Describe(), cellsOf(volume), mapped.clampedCells});
   }

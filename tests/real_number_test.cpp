@@ -39,16 +39,16 @@ TEST(ParseRealNumber, RefusesEverythingElse) {
 
 TEST(RangeMapping, MapsTheEndsToZeroAndTheTopAndRoundsBetween) {
   bool clamped = false;
-  const RangeMapping eight({0, 1.5}, Df3Depth::k8);
+  const RangeMapping eight({0, 1.5}, CellDepth::k8);
   EXPECT_EQ(eight.Map(0, clamped), 0u);
   EXPECT_EQ(eight.Map(1.5, clamped), 255u);
   EXPECT_EQ(eight.Map(0.75, clamped), 128u);  // 127.5 rounds up
   EXPECT_EQ(eight.Map(0.7470588, clamped), 127u);
-  const RangeMapping sixteen({-40, 60}, Df3Depth::k16);
+  const RangeMapping sixteen({-40, 60}, CellDepth::k16);
   EXPECT_EQ(sixteen.Map(-40, clamped), 0u);
   EXPECT_EQ(sixteen.Map(60, clamped), 65535u);
   EXPECT_EQ(sixteen.Map(10, clamped), 32768u);
-  const RangeMapping thirtyTwo({0, 4294967295.0}, Df3Depth::k32);
+  const RangeMapping thirtyTwo({0, 4294967295.0}, CellDepth::k32);
   EXPECT_EQ(thirtyTwo.Map(4294967295.0, clamped), 4294967295u);
   EXPECT_EQ(thirtyTwo.Map(4294967294.0, clamped), 4294967294u);
   EXPECT_EQ(thirtyTwo.Map(123456789, clamped), 123456789u);
@@ -60,7 +60,7 @@ TEST(RangeMapping, MapsTheEndsToZeroAndTheTopAndRoundsBetween) {
 struct MappedValue {
   const char* name;
   ValueRange range;
-  Df3Depth depth;
+  CellDepth depth;
   double value;
   std::uint32_t cell;
 };
@@ -68,27 +68,27 @@ struct MappedValue {
 void PrintTo(const MappedValue& c, std::ostream* out) { *out << c.name; }
 
 const MappedValue kMappedValues[] = {
-    {"HalfAt8Bits", {0, 2}, Df3Depth::k8, 1, 128},
-    {"MinAt8Bits", {-1, 0.3}, Df3Depth::k8, -1, 0},
-    {"MaxAt8Bits", {-1, 0.3}, Df3Depth::k8, 0.3, 255},
-    {"JustBelowAHalfAt8Bits", {-1, 0.3}, Df3Depth::k8, -0.87, 25},
-    {"HalfAt16Bits", {-3, 899.564}, Df3Depth::k16, 129.73, 9638},
-    {"JustBelowAHalfAt16Bits", {0.1, 1}, Df3Depth::k16, 0.43, 24029},
-    {"MaxAt16Bits", {-3, 899.564}, Df3Depth::k16, 899.564, 65535},
-    {"HalfAt32Bits", {0, 0.3}, Df3Depth::k32, 0.29, 4151801719u},
-    {"MaxAt32Bits", {0, 0.3}, Df3Depth::k32, 0.3, 4294967295u},
+    {"HalfAt8Bits", {0, 2}, CellDepth::k8, 1, 128},
+    {"MinAt8Bits", {-1, 0.3}, CellDepth::k8, -1, 0},
+    {"MaxAt8Bits", {-1, 0.3}, CellDepth::k8, 0.3, 255},
+    {"JustBelowAHalfAt8Bits", {-1, 0.3}, CellDepth::k8, -0.87, 25},
+    {"HalfAt16Bits", {-3, 899.564}, CellDepth::k16, 129.73, 9638},
+    {"JustBelowAHalfAt16Bits", {0.1, 1}, CellDepth::k16, 0.43, 24029},
+    {"MaxAt16Bits", {-3, 899.564}, CellDepth::k16, 899.564, 65535},
+    {"HalfAt32Bits", {0, 0.3}, CellDepth::k32, 0.29, 4151801719u},
+    {"MaxAt32Bits", {0, 0.3}, CellDepth::k32, 0.3, 4294967295u},
     // A scale of 65535 / 1e-304 would be infinite, and 0 times it not a number.
-    {"TinyRangeAtMin", {0, 1e-304}, Df3Depth::k16, 0, 0},
-    {"TinyRangeInside", {0, 1e-304}, Df3Depth::k16, 2.5e-305, 16384},
-    {"TinyRangeAtAHalf", {0, 1e-304}, Df3Depth::k16, 5e-305, 32768},
-    {"TinyRangeAtMax", {0, 1e-304}, Df3Depth::k16, 1e-304, 65535},
-    {"SubnormalRange", {0, 4e-323}, Df3Depth::k8, 5e-324, 32},
-    {"SubnormalRangeAtAHalf", {0, 4e-323}, Df3Depth::k8, 2e-323, 128},
+    {"TinyRangeAtMin", {0, 1e-304}, CellDepth::k16, 0, 0},
+    {"TinyRangeInside", {0, 1e-304}, CellDepth::k16, 2.5e-305, 16384},
+    {"TinyRangeAtAHalf", {0, 1e-304}, CellDepth::k16, 5e-305, 32768},
+    {"TinyRangeAtMax", {0, 1e-304}, CellDepth::k16, 1e-304, 65535},
+    {"SubnormalRange", {0, 4e-323}, CellDepth::k8, 5e-324, 32},
+    {"SubnormalRangeAtAHalf", {0, 4e-323}, CellDepth::k8, 2e-323, 128},
     // (value - min) * 65535 would overflow.
-    {"WideRangeAtAHalf", {0, 1.5e308}, Df3Depth::k16, 0.75e308, 32768},
-    {"WideRangeAtMax", {0, 1.5e308}, Df3Depth::k16, 1.5e308, 65535},
-    {"WideRangeNearMin", {0, 1.5e308}, Df3Depth::k16, 1e-300, 0},
-    {"WidestRange", {-0.8e308, 0.8e308}, Df3Depth::k32, 0, 2147483648u},
+    {"WideRangeAtAHalf", {0, 1.5e308}, CellDepth::k16, 0.75e308, 32768},
+    {"WideRangeAtMax", {0, 1.5e308}, CellDepth::k16, 1.5e308, 65535},
+    {"WideRangeNearMin", {0, 1.5e308}, CellDepth::k16, 1e-300, 0},
+    {"WidestRange", {-0.8e308, 0.8e308}, CellDepth::k32, 0, 2147483648u},
 };
 
 class RangeMappingValue : public ::testing::TestWithParam<MappedValue> {};
@@ -112,7 +112,7 @@ TEST(RangeMapping, RangesThatCannotBeMapped) {
 }
 
 TEST(RangeMapping, ClampsOutsideTheRangeAndSaysSo) {
-  const RangeMapping mapping({-1, 1}, Df3Depth::k16);
+  const RangeMapping mapping({-1, 1}, CellDepth::k16);
   bool clamped = false;
   EXPECT_EQ(mapping.Map(-1.0000001, clamped), 0u);
   EXPECT_TRUE(clamped);
@@ -122,7 +122,7 @@ TEST(RangeMapping, ClampsOutsideTheRangeAndSaysSo) {
 }
 
 TEST(RangeMapping, EqualEndsMapTheirValueToZero) {
-  const RangeMapping mapping({5, 5}, Df3Depth::k32);
+  const RangeMapping mapping({5, 5}, CellDepth::k32);
   bool clamped = false;
   EXPECT_EQ(mapping.Map(5, clamped), 0u);
   EXPECT_FALSE(clamped);

@@ -18,7 +18,7 @@ TEST(ReferenceReader, GivesTheOutcomeOfEveryReadCase) {
     EXPECT_EQ(read.dimensionsRead, c.dimensionsRead) << c.name;
     EXPECT_EQ(read.Describe(), c.where) << c.name;
     for (std::size_t i = 0; i < read.values.size(); ++i) {
-      EXPECT_EQ(read.WholeCell(i, Df3Depth::k8), c.cells[i]) << c.name << " cell " << i;
+      EXPECT_EQ(read.WholeCell(i, CellDepth::k8), c.cells[i]) << c.name << " cell " << i;
     }
   }
 }

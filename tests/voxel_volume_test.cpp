@@ -99,12 +99,12 @@ TEST(VoxelVolume, AHugeGridCostsNothingUntilWritten) {
 }
 
 TEST(CellCount, RefusesNonPositiveSizesAndOverflow) {
-  EXPECT_EQ(CellCount(4, 3, 2), std::optional<std::size_t>(24));
-  EXPECT_EQ(CellCount(kMax32, kMax32, 1),
+  EXPECT_EQ(CountCells(4, 3, 2), std::optional<std::size_t>(24));
+  EXPECT_EQ(CountCells(kMax32, kMax32, 1),
             std::optional<std::size_t>(std::size_t{kMax32} * std::size_t{kMax32}));
-  EXPECT_FALSE(CellCount(kMax32, kMax32, kMax32));
-  EXPECT_FALSE(CellCount(0, 1, 1));
-  EXPECT_FALSE(CellCount(1, 1, -1));
+  EXPECT_FALSE(CountCells(kMax32, kMax32, kMax32));
+  EXPECT_FALSE(CountCells(0, 1, 1));
+  EXPECT_FALSE(CountCells(1, 1, -1));
 }
 
 }  // namespace

@@ -1,15 +1,38 @@
 #include "core/df3/df3_writer.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <new>
+#include <span>
 #include <string>
 #include <utility>
-
-#include "core/df3/detail/df3_contents.h"
 
 namespace voxloom {
 namespace {
 
 constexpr std::int32_t kMaxDf3Size = 65535;
+
+// The whole df3 file of sizes x, y, z: its length, and the call that writes the header and then
+// the cells through writeCells, which puts exactly cellBytes bytes. Nothing, with why in
+// refusal, when a size lies outside 0..65535. Every volume's cells reach SaveFile this way.
+std::optional<FileContents> Df3Contents(std::int32_t x, std::int32_t y, std::int32_t z,
+                                        std::uint64_t cellBytes, ContentWriter writeCells,
+                                        std::string& refusal) {
+  const std::optional<Df3Header> header = MakeDf3Header(x, y, z);
+  if (!header) {
+    refusal = Df3SizeProblem(x, y, z);
+    return std::nullopt;
+  }
+  return FileContents{header->size() + cellBytes,
+                      [header = *header, writeCells = std::move(writeCells)](std::FILE* file) {
+                        return std::fwrite(header.data(), 1, header.size(), file) ==
+                                   header.size() &&
+                               writeCells(file);
+                      }};
+}
 
 // True when every cell the sizes declare lies inside the grid. A zero size declares no cells.
 bool GridHoldsDeclaredCells(const VoxelVolume& volume) {
@@ -44,7 +67,7 @@ std::optional<FileContents> ContentsOf(const VoxelVolume& volume, SaveResult& re
   // Used only once the sizes are known to be non-negative.
   const auto cells = [](std::int32_t size) { return static_cast<std::uint64_t>(size); };
   std::string refusal;
-  std::optional<FileContents> contents = detail::Df3Contents(
+  std::optional<FileContents> contents = Df3Contents(
       volume.XDim(), volume.YDim(), volume.ZDim(),
       cells(volume.XDim()) * cells(volume.YDim()) * cells(volume.ZDim()),
       [&volume](std::FILE* file) { return WriteCells(file, volume); }, refusal);
@@ -54,6 +77,48 @@ std::optional<FileContents> ContentsOf(const VoxelVolume& volume, SaveResult& re
     refused = {false, SaveFailure::kGridMismatch, "the sizes do not match the cells held"};
     contents.reset();
   }
+  return contents;
+}
+
+
+// Cells turned big-endian a buffer at a time, so that the output needs no second grid.
+constexpr std::size_t kCellsPerWrite = std::size_t{1} << 14;
+
+template <DepthCell Cell>
+bool WriteBigEndian(std::FILE* file, std::span<const Cell> cells) {
+  if constexpr (sizeof(Cell) == 1 || std::endian::native == std::endian::big) {
+    return std::fwrite(cells.data(), sizeof(Cell), cells.size(), file) == cells.size();
+  } else {
+    // Off the stack, which a caller's worker thread may have small.
+    const std::unique_ptr<Cell[]> buffer(new (std::nothrow) Cell[kCellsPerWrite]);
+    if (!buffer) return false;
+    for (std::size_t first = 0; first < cells.size(); first += kCellsPerWrite) {
+      const std::size_t count = std::min(kCellsPerWrite, cells.size() - first);
+      for (std::size_t i = 0; i < count; ++i) {
+        if constexpr (sizeof(Cell) == 2) {
+          buffer[i] = __builtin_bswap16(cells[first + i]);
+        } else {
+          buffer[i] = __builtin_bswap32(cells[first + i]);
+        }
+      }
+      if (std::fwrite(buffer.get(), sizeof(Cell), count, file) != count) return false;
+    }
+    return true;
+  }
+}
+
+bool WriteCells(std::FILE* file, const Volume& volume) {
+  return volume.Visit([file](auto cells) { return WriteBigEndian(file, cells); });
+}
+
+// The file of volume at its depth, or nothing with why in refused.
+std::optional<FileContents> ContentsOf(const Volume& volume, SaveResult& refused) {
+  std::string refusal;
+  std::optional<FileContents> contents = Df3Contents(
+      volume.XSize(), volume.YSize(), volume.ZSize(),
+      static_cast<std::uint64_t>(volume.CellCount()) * BytesPerCell(volume.Depth()),
+      [&volume](std::FILE* file) { return WriteCells(file, volume); }, refusal);
+  if (!contents) refused = {false, SaveFailure::kSizeOutOfRange, std::move(refusal)};
   return contents;
 }
 
@@ -76,25 +141,6 @@ std::string Df3SizeProblem(std::int32_t x, std::int32_t y, std::int32_t z) {
          " lies outside 0..65535";
 }
 
-namespace detail {
-
-std::optional<FileContents> Df3Contents(std::int32_t x, std::int32_t y, std::int32_t z,
-                                        std::uint64_t cellBytes, ContentWriter writeCells,
-                                        std::string& refusal) {
-  const std::optional<Df3Header> header = MakeDf3Header(x, y, z);
-  if (!header) {
-    refusal = Df3SizeProblem(x, y, z);
-    return std::nullopt;
-  }
-  return FileContents{header->size() + cellBytes,
-                      [header = *header, writeCells = std::move(writeCells)](std::FILE* file) {
-                        return std::fwrite(header.data(), 1, header.size(), file) ==
-                                   header.size() &&
-                               writeCells(file);
-                      }};
-}
-
-}  // namespace detail
 
 SaveResult WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume,
                     ExistingFile existing) {
@@ -104,6 +150,19 @@ SaveResult WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume
 }
 
 SaveResult WriteDf3(std::FILE* stream, const VoxelVolume& volume) {
+  SaveResult refused;
+  const std::optional<FileContents> contents = ContentsOf(volume, refused);
+  return contents ? SaveFile(stream, *contents) : refused;
+}
+
+SaveResult WriteDf3(const std::filesystem::path& path, const Volume& volume,
+                    ExistingFile existing) {
+  SaveResult refused;
+  const std::optional<FileContents> contents = ContentsOf(volume, refused);
+  return contents ? SaveFile(path, *contents, existing) : refused;
+}
+
+SaveResult WriteDf3(std::FILE* stream, const Volume& volume) {
   SaveResult refused;
   const std::optional<FileContents> contents = ContentsOf(volume, refused);
   return contents ? SaveFile(stream, *contents) : refused;

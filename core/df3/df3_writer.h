@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/save/save.h"
+#include "core/volume/volume.h"
 #include "core/volume/voxel_volume.h"
 
 namespace voxloom {
@@ -37,5 +38,15 @@ SaveResult WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume
 // Writes the same bytes to an open stream (standard output, say) and flushes it; the stream is
 // left open. Fails, writing nothing, on the same size checks as above.
 SaveResult WriteDf3(std::FILE* stream, const VoxelVolume& volume);
+
+// Writes volume as a df3 file of its depth: the header of its sizes, then 1, 2 or 4 bytes per
+// cell, most significant byte first, in CellIndex order; 6 + cells * bytes in all, which is how
+// POV-Ray tells the depth. Fails, touching nothing, when a size lies above 65535. The file is
+// saved by SaveFile, as the window's volume is, with the same failures.
+SaveResult WriteDf3(const std::filesystem::path& path, const Volume& volume,
+                    ExistingFile existing = ExistingFile::kReplace);
+
+// Writes the same bytes to an open stream and flushes it; the stream is left open.
+SaveResult WriteDf3(std::FILE* stream, const Volume& volume);
 
 }  // namespace voxloom

@@ -41,7 +41,7 @@ struct ValueRange {
 // doubles neither overflow nor underflow.
 class RangeMapping {
  public:
-  RangeMapping(const ValueRange& range, Df3Depth depth) noexcept
+  RangeMapping(const ValueRange& range, CellDepth depth) noexcept
       : min_(range.min),
         max_(range.max),
         top_(MaxCellValue(depth)),

@@ -15,26 +15,26 @@ using Cell = std::uint8_t;
 
 // How many bits a df3 cell holds. POV-Ray tells the three apart by the file's length alone
 // (1, 2 or 4 bytes per cell after the header) and divides a value by 255, 65535 or 4294967295.
-enum class Df3Depth : std::uint8_t { k8 = 8, k16 = 16, k32 = 32 };
+enum class CellDepth : std::uint8_t { k8 = 8, k16 = 16, k32 = 32 };
 
 // The depth of the given number of bits, or nothing unless it is 8, 16 or 32.
-constexpr std::optional<Df3Depth> DepthOfBits(long bits) noexcept {
+constexpr std::optional<CellDepth> DepthOfBits(long bits) noexcept {
   switch (bits) {
-    case 8: return Df3Depth::k8;
-    case 16: return Df3Depth::k16;
-    case 32: return Df3Depth::k32;
+    case 8: return CellDepth::k8;
+    case 16: return CellDepth::k16;
+    case 32: return CellDepth::k32;
     default: return std::nullopt;
   }
 }
 
-constexpr std::size_t BytesPerCell(Df3Depth depth) noexcept {
+constexpr std::size_t BytesPerCell(CellDepth depth) noexcept {
   return static_cast<std::size_t>(depth) / 8;
 }
 
 // The largest value a cell of the depth holds: 255, 65535 or 4294967295.
-constexpr std::uint32_t MaxCellValue(Df3Depth depth) noexcept {
-  return depth == Df3Depth::k8    ? 0xFFu
-         : depth == Df3Depth::k16 ? 0xFFFFu
+constexpr std::uint32_t MaxCellValue(CellDepth depth) noexcept {
+  return depth == CellDepth::k8    ? 0xFFu
+         : depth == CellDepth::k16 ? 0xFFFFu
                                   : 0xFFFFFFFFu;
 }
 
@@ -45,9 +45,9 @@ concept DepthCell = std::same_as<DeepCell, std::uint8_t> ||
                     std::same_as<DeepCell, std::uint16_t> || std::same_as<DeepCell, std::uint32_t>;
 
 template <DepthCell DeepCell>
-inline constexpr Df3Depth kDepthOf = sizeof(DeepCell) == 1   ? Df3Depth::k8
-                                     : sizeof(DeepCell) == 2 ? Df3Depth::k16
-                                                             : Df3Depth::k32;
+inline constexpr CellDepth kDepthOf = sizeof(DeepCell) == 1   ? CellDepth::k8
+                                     : sizeof(DeepCell) == 2 ? CellDepth::k16
+                                                             : CellDepth::k32;
 
 // A whole number read from a text as a cell of the type holds it: below 0 becomes 0, above
 // the largest cell value becomes that value.

@@ -2,24 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "core/volume/cell.h"
+#include "core/volume/volume.h"
 
 namespace voxloom {
 
-// The largest grid Resize asks the allocator for: 256 GiB. Requests beyond it are refused
-// without asking, because some allocators (AddressSanitizer's among them) abort on absurd
-// sizes instead of returning null.
-inline constexpr std::size_t kMaxCells = std::size_t{1} << 38;
-
-// The one document of the program: the declared sizes of a block of density cells and the
-// grid of cell values (each a Cell). The two are kept apart on purpose: a failed load may leave sizes that
-// the grid does not match, and every operation here is defined for that case.
+// The one document of the window: the declared sizes of a block of density cells and the grid
+// of its cell values, an 8-bit Volume. The two are kept apart on purpose: a failed load may
+// leave sizes that the grid does not match, and every operation here is defined for that case.
 class VoxelVolume {
  public:
   // The start-up state: sizes 0, 0, 0 and a 1 x 1 x 1 grid holding 0.
@@ -42,9 +36,8 @@ class VoxelVolume {
 
   // Replaces the grid by a zero-filled grid of extents x, y, z. Fails (returning false and
   // leaving the previous grid exactly as it was) when a size is 0 or negative, when the cell
-  // count overflows or exceeds the cell limit, or when the block cannot be allocated. The
-  // zero block is allocated lazily: pages cost memory only once a cell in them is written.
-  // Never touches XDim, YDim, ZDim.
+  // count overflows or exceeds the cell limit, or when the block cannot be allocated. Never
+  // touches XDim, YDim, ZDim.
   bool Resize(std::int32_t x, std::int32_t y, std::int32_t z) noexcept;
 
   // Cell access, checked against the grid's own extents (never against XDim, YDim, ZDim).
@@ -52,44 +45,37 @@ class VoxelVolume {
   bool SetCell(std::int32_t x, std::int32_t y, std::int32_t z, Cell value) noexcept;
   std::optional<Cell> GetCell(std::int32_t x, std::int32_t y, std::int32_t z) const noexcept;
 
-  // The grid's extents; each is at least 1.
-  std::int32_t ExtentX() const noexcept { return extentX_; }
-  std::int32_t ExtentY() const noexcept { return extentY_; }
-  std::int32_t ExtentZ() const noexcept { return extentZ_; }
+  // The grid's extents; each is at least 1 (0 only should the start-up cell fail to allocate).
+  std::int32_t ExtentX() const noexcept { return grid_.XSize(); }
+  std::int32_t ExtentY() const noexcept { return grid_.YSize(); }
+  std::int32_t ExtentZ() const noexcept { return grid_.ZSize(); }
 
   // Position of cell (x, y, z) in the block: x varies fastest, then y, then z. The indices
   // must lie inside the grid.
-  std::size_t CellIndex(std::int32_t x, std::int32_t y, std::int32_t z) const noexcept;
+  std::size_t CellIndex(std::int32_t x, std::int32_t y, std::int32_t z) const noexcept {
+    return grid_.CellIndex(x, y, z);
+  }
 
   // The whole block in CellIndex order.
-  std::span<const Cell> VoxelData() const noexcept;
+  std::span<const Cell> VoxelData() const noexcept { return grid_.Cells<Cell>(); }
   // The same block, writable, for readers that fill it front to back.
-  std::span<Cell> MutableVoxelData() noexcept;
+  std::span<Cell> MutableVoxelData() noexcept { return grid_.MutableCells<Cell>(); }
+
+  // The grid as a volume of its own extents.
+  const Volume& Grid() const noexcept { return grid_; }
 
   // True when the grid's extents equal the declared sizes, so that the block is exactly
   // the cells a df3 file of these sizes holds.
   bool GridMatchesDims() const noexcept;
 
  private:
-  struct FreeBlock {
-    void operator()(Cell* block) const noexcept { std::free(block); }
-  };
-
   bool Contains(std::int32_t x, std::int32_t y, std::int32_t z) const noexcept;
 
-  std::size_t cellLimit_;
   std::int32_t xDim_ = 0;
   std::int32_t yDim_ = 0;
   std::int32_t zDim_ = 0;
-  std::int32_t extentX_ = 0;
-  std::int32_t extentY_ = 0;
-  std::int32_t extentZ_ = 0;
-  std::unique_ptr<Cell, FreeBlock> block_;
+  Volume grid_;
 };
-
-// The cell count of a grid of extents x, y, z, or nothing when a size is not positive or
-// the product overflows std::size_t.
-std::optional<std::size_t> CellCount(std::int32_t x, std::int32_t y, std::int32_t z) noexcept;
 
 // Why a grid of x * y * z cells is refused when its block cannot be had at once: the reason
 // of every reader, given before a byte of the cells is read.

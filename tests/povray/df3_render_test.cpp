@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/df3/deep_df3_writer.h"
-#include "core/text/deep_text_reader.h"
+#include "core/df3/df3_writer.h"
+#include "core/text/voxel_text_reader.h"
 #include "core/df3/df3_writer.h"
 #include "core/text/voxel_text_reader.h"
 #include "core/volume/voxel_volume.h"
@@ -156,8 +156,8 @@ TEST_F(PovrayRender, RendersTheSameVolumeAtEveryDepth) {
   }
   const auto input = scratch_.Write("gradient.txt", text);
   std::vector<Image> images;
-  for (const Df3Depth depth : {Df3Depth::k8, Df3Depth::k16, Df3Depth::k32}) {
-    DeepVolume volume(depth);
+  for (const CellDepth depth : {CellDepth::k8, CellDepth::k16, CellDepth::k32}) {
+    Volume volume(depth);
     const LoadResult mapped = ReadVoxelText(input, volume, ValueRange{0, 1.5});
     ASSERT_TRUE(mapped.ok) << mapped.Describe();
     EXPECT_GT(mapped.clampedCells, 0u);  // below 0 near the origin, above 1.5 at the far corner
@@ -180,7 +180,7 @@ TEST_F(PovrayRender, RendersTheSameVolumeAtEveryDepth) {
 
 // Guards the check above: a 16-bit file with one byte too many is refused, not read at 8 bits.
 TEST_F(PovrayRender, RefusesASixteenBitFileOneByteTooLong) {
-  DeepVolume volume(Df3Depth::k16);
+  Volume volume(CellDepth::k16);
   ASSERT_TRUE(volume.Resize(2, 2, 2));
   ASSERT_TRUE(WriteDf3(Df3Path(), volume).ok);
   std::ofstream(Df3Path(), std::ios::binary | std::ios::app) << '\xff';

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/text/deep_text_reader.h"
+#include "core/text/voxel_text_reader.h"
 #include "core/volume/volume.h"
 #include "core/text/read_settings.h"
 #include "core/text/voxel_text_reader.h"
@@ -24,9 +24,9 @@ using detail::FieldScanner;
 using detail::RealValues;
 using detail::WholeCells;
 
-constexpr std::array<Df3Depth, 3> kDepths = {Df3Depth::k8, Df3Depth::k16, Df3Depth::k32};
+constexpr std::array<CellDepth, 3> kDepths = {CellDepth::k8, CellDepth::k16, CellDepth::k32};
 
-std::string DepthName(Df3Depth depth) { return std::to_string(static_cast<int>(depth)); }
+std::string DepthName(CellDepth depth) { return std::to_string(static_cast<int>(depth)); }
 
 std::string Quoted(const std::string& text) { return '"' + text + '"'; }
 
@@ -77,10 +77,10 @@ std::string VolumeDifference(const LoadResult& result, const VoxelVolume& volume
   if (expected.cells == 0) return cells.size() == 1 && cells[0] == 0 ? "" : "start-up grid";
   return CellsDifference(
       cells.size(), [&](std::size_t i) { return cells[i]; }, expected,
-      [&](std::size_t i) { return expected.WholeCell(i, Df3Depth::k8); });
+      [&](std::size_t i) { return expected.WholeCell(i, CellDepth::k8); });
 }
 
-std::string DeepDifference(const LoadResult& result, const DeepVolume& volume,
+std::string DeepDifference(const LoadResult& result, const Volume& volume,
                            const ReferenceRead& expected,
                            const std::function<std::uint32_t(std::size_t)>& expectedAt) {
   if (std::string difference = ResultDifference(result, expected); !difference.empty()) {
@@ -143,7 +143,7 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
     if (std::string d = VolumeDifference(result, volume, whole); !d.empty()) {
       return Named(std::string("window's read, ") + name, d);
     }
-    if (result.clampedCells != whole.WholeClamped(Df3Depth::k8)) {
+    if (result.clampedCells != whole.WholeClamped(CellDepth::k8)) {
       return Named(std::string("window's read, ") + name, "cells clamped");
     }
     if (progressWrong) return Named(std::string("window's read, ") + name, "progress");
@@ -159,10 +159,10 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
   }
 
   // Each depth of whole numbers, and the clamping of one into the next.
-  std::vector<DeepVolume> depths;
-  for (const Df3Depth depth : kDepths) {
+  std::vector<Volume> depths;
+  for (const CellDepth depth : kDepths) {
     for (const auto& [name, setting] : settings) {
-      DeepVolume volume(depth, trial.cellLimit);
+      Volume volume(depth, trial.cellLimit);
       const LoadResult result = ReadVoxelText(path, volume, *setting);
       const std::string d = DeepDifference(result, volume, whole, [&](std::size_t i) {
         return whole.WholeCell(i, depth);
@@ -183,7 +183,7 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
 
   // Real values through the range at each depth, and the finding of the range.
   const ReferenceRead real = ReadReference(text, ReferenceValues::kReal, trial.cellLimit);
-  for (const Df3Depth depth : kDepths) {
+  for (const CellDepth depth : kDepths) {
     std::uint64_t clamped = 0;
     std::vector<std::uint32_t> cells;
     for (const double value : real.values) {
@@ -192,7 +192,7 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
       clamped += outside ? 1 : 0;
     }
     for (const auto& [name, setting] : settings) {
-      DeepVolume volume(depth, trial.cellLimit);
+      Volume volume(depth, trial.cellLimit);
       const LoadResult mapped = ReadVoxelText(path, volume, trial.range, *setting);
       const std::string reader = "range at depth " + DepthName(depth) + ", " + name;
       const std::string d =
@@ -220,11 +220,11 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
   }
   // The range found, fed back as --range auto does: nothing is clamped.
   if (found.ok) {
-    DeepVolume volume(Df3Depth::k16, trial.cellLimit);
+    Volume volume(CellDepth::k16, trial.cellLimit);
     const LoadResult mapped = ReadVoxelText(path, volume, range, split);
     const std::string d = DeepDifference(mapped, volume, real, [&](std::size_t i) {
       bool outside = false;
-      return ReferenceMap(real.values[i], range, Df3Depth::k16, outside);
+      return ReferenceMap(real.values[i], range, CellDepth::k16, outside);
     });
     if (!d.empty() || mapped.clampedCells != 0) return Named("the range found, fed back", d);
   }

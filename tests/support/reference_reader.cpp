@@ -171,7 +171,7 @@ FieldLook LookOf(std::string_view text, std::size_t offset, bool whole) {
 
 }  // namespace
 
-std::uint64_t ReferenceRead::WholeClamped(Df3Depth depth) const {
+std::uint64_t ReferenceRead::WholeClamped(CellDepth depth) const {
   return static_cast<std::uint64_t>(std::count_if(values.begin(), values.end(), [&](double v) {
     return v < 0 || v > MaxCellValue(depth);
   }));
@@ -182,7 +182,7 @@ std::string ReferenceRead::Describe() const {
   return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
 }
 
-std::uint32_t ReferenceRead::WholeCell(std::size_t i, Df3Depth depth) const {
+std::uint32_t ReferenceRead::WholeCell(std::size_t i, CellDepth depth) const {
   return static_cast<std::uint32_t>(std::clamp(values[i], 0.0, static_cast<double>(MaxCellValue(depth))));
 }
 
@@ -287,7 +287,7 @@ ReferenceFields ReadReferenceFields(std::string_view source, ReferenceValues kin
   }
 }
 
-std::uint32_t ReferenceMap(double value, const ValueRange& range, Df3Depth depth, bool& clamped) {
+std::uint32_t ReferenceMap(double value, const ValueRange& range, CellDepth depth, bool& clamped) {
   const double top = MaxCellValue(depth);
   if (value < range.min) {
     clamped = true;

@@ -42,9 +42,9 @@ struct ReferenceRead {
   // As LoadResult::Describe says it.
   std::string Describe() const;
   // The cell of value i at the depth, clamped as a whole-number read clamps it.
-  std::uint32_t WholeCell(std::size_t i, Df3Depth depth) const;
+  std::uint32_t WholeCell(std::size_t i, CellDepth depth) const;
   // The values read that a whole-number read at the depth clamps.
-  std::uint64_t WholeClamped(Df3Depth depth) const;
+  std::uint64_t WholeClamped(CellDepth depth) const;
 };
 
 // Reads text by the rules the README gives its users, one plain step after another, with none
@@ -64,6 +64,6 @@ ReferenceFields ReadReferenceFields(std::string_view text, ReferenceValues kind)
 // The cell a real value gets through the range at the depth:
 // floor((v - min) * (2^d - 1) / (max - min) + 0.5), 0 for a range with equal ends, and the
 // range's ends for values outside it (clamped is then set).
-std::uint32_t ReferenceMap(double value, const ValueRange& range, Df3Depth depth, bool& clamped);
+std::uint32_t ReferenceMap(double value, const ValueRange& range, CellDepth depth, bool& clamped);
 
 }  // namespace voxloom::test
