@@ -86,13 +86,18 @@ std::string DeepDifference(const std::filesystem::path& path,
   return "";
 }
 
-// Reads path in chunks of every size in kChunkSizes, on one thread and on several.
+// Reads path in chunks of every size in kChunkSizes, on one thread and on several, with the
+// fastest field finder and with the portable one that a processor without AVX2 runs.
 void ExpectSameAsSequential(const std::filesystem::path& path) {
   for (const std::size_t chunkSize : kChunkSizes) {
     for (const unsigned threads : {1u, 4u}) {
-      const auto settings = ParallelReadSettings::Split(chunkSize, threads);
-      EXPECT_EQ(Difference(path, settings), "") << path.filename();
-      EXPECT_EQ(DeepDifference(path, settings), "") << path.filename();
+      for (const bool portable : {false, true}) {
+        auto settings = ParallelReadSettings::Split(chunkSize, threads);
+        settings.portableParser = portable;
+        const char* const parser = portable ? " (portable parser)" : "";
+        EXPECT_EQ(Difference(path, settings), "") << path.filename() << parser;
+        EXPECT_EQ(DeepDifference(path, settings), "") << path.filename() << parser;
+      }
     }
   }
 }

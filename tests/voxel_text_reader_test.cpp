@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/memory_use.h"
@@ -23,18 +24,33 @@ using test::ReadCase;
 
 class ReadVoxelTextCase : public ::testing::TestWithParam<ReadCase> {};
 
+// The reads every case is run through: as the window reads a small file (the field scanner
+// alone), and in chunks by the block parser with the fastest field finder this processor has
+// and with the portable one, which is all that a processor without AVX2 runs.
+std::vector<std::pair<const char*, ParallelReadSettings>> ReadsUnderTest() {
+  ParallelReadSettings portable = ParallelReadSettings::Split(7, 4);
+  portable.portableParser = true;
+  return {{"as the window reads", {}},
+          {"in chunks", ParallelReadSettings::Split(7, 4)},
+          {"in chunks by the portable parser", portable}};
+}
+
 TEST_P(ReadVoxelTextCase, GivesTheExpectedOutcomeAndVolume) {
   const ReadCase& c = GetParam();
   const test::TemporaryFolder folder;
-  VoxelVolume volume;
-  const LoadResult result = ReadVoxelText(folder.Write("input.txt", c.text), volume);
+  const auto path = folder.Write("input.txt", c.text);
+  for (const auto& [name, settings] : ReadsUnderTest()) {
+    SCOPED_TRACE(name);
+    VoxelVolume volume;
+    const LoadResult result = ReadVoxelText(path, volume, settings);
 
-  EXPECT_EQ(result.ok, c.ok);
-  EXPECT_EQ(result.dimensionsRead, c.dimensionsRead);
-  EXPECT_EQ(result.Describe(), c.where);
-  EXPECT_EQ((Dims{volume.XDim(), volume.YDim(), volume.ZDim()}), c.dims);
-  const auto data = volume.VoxelData();
-  EXPECT_EQ(Cells(data.begin(), data.end()), c.cells);
+    EXPECT_EQ(result.ok, c.ok);
+    EXPECT_EQ(result.dimensionsRead, c.dimensionsRead);
+    EXPECT_EQ(result.Describe(), c.where);
+    EXPECT_EQ((Dims{volume.XDim(), volume.YDim(), volume.ZDim()}), c.dims);
+    const auto data = volume.VoxelData();
+    EXPECT_EQ(Cells(data.begin(), data.end()), c.cells);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ReadVoxelTextCase, ::testing::ValuesIn(test::kReadCases),

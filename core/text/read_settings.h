@@ -51,6 +51,10 @@ struct ParallelReadSettings {
   // Bytes the field scanner is fed at a time (at least kMinReadBufferSize); tests make it small
   // so that fields straddle buffers in texts of any length.
   std::size_t readBufferSize = std::size_t{1} << 20;
+  // True: the block parser finds the fields with portable 64-bit word arithmetic even where the
+  // processor has AVX2, as every other processor (an ARM server) does, so that the code such a
+  // machine runs is tested whole here too. It changes only the speed.
+  bool portableParser = false;
 
   // Settings that read every file on the calling thread alone, however large, by the field
   // scanner: the plainest read, which every other must equal.

@@ -112,7 +112,8 @@ class ChunkedRead {
   using Buffers = ThreadBuffers<Value>;
 
   ChunkedRead(std::FILE* file, std::uint64_t begin, std::uint64_t fileSize, Sink& sink,
-              std::size_t chunkSize, const TextLayout& layout, const ReadProgress& progress)
+              std::size_t chunkSize, const TextLayout& layout, const ReadProgress& progress,
+              ByteClassifier classifier)
       : file_(file),
         begin_(begin),
         fileSize_(fileSize),
@@ -122,6 +123,7 @@ class ChunkedRead {
         progress_(progress),
         cutSearch_(std::min(kCutSearch, chunkSize)),
         chunkCount_((fileSize - begin + chunkSize - 1) / chunkSize),
+        classifier_(classifier),
         resumeOffset_(begin) {}
 
   std::size_t TextBufferSize() const noexcept {
@@ -324,7 +326,7 @@ class ChunkedRead {
   const ReadProgress& progress_;
   const std::size_t cutSearch_;
   const std::size_t chunkCount_;
-  const ByteClassifier classifier_ = FastestByteClassifier();
+  const ByteClassifier classifier_;
   std::unique_ptr<ChunkSlot[]> slots_;
 
   std::atomic<std::size_t> nextChunk_{0};
@@ -352,7 +354,8 @@ ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
   using Read = ChunkedRead<Codec, Sink>;
   Read read(file, begin, fileSize, sink,
             std::clamp<std::size_t>(settings.chunkSize, 1, kMaxChunkSize), settings.layout,
-            settings.progress);
+            settings.progress,
+            settings.portableParser ? ByteClassifier::kPortable : FastestByteClassifier());
   const unsigned threads = ThreadCount(settings.threads, read.ChunksNeededAtMost());
   if (!read.AllocateSlots()) return {0, begin};
 
