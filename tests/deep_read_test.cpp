@@ -37,6 +37,7 @@ struct DeepCase {
 
 void PrintTo(const DeepCase& c, std::ostream* out) { *out << c.name; }
 
+// clang-format off
 const DeepCase kDeepCases[] = {
     {"ExampleAt16Bits", test::kExampleText, CellDepth::k16, std::nullopt,
      Values(test::kExampleCells.begin(), test::kExampleCells.end()), 0, ""},
@@ -87,6 +88,7 @@ const DeepCase kDeepCases[] = {
     {"TooFewValues", "3,1,1\n0.5,1", CellDepth::k32, ValueRange{0, 1}, {2147483648u, 4294967295u, 0},
      0, "line 2, column 6: the file ends after 2 of 3 values"},
 };
+// clang-format on
 
 class DeepRead : public ::testing::TestWithParam<DeepCase> {};
 

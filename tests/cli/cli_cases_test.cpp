@@ -254,6 +254,7 @@ std::string CloudJsonNamed(const std::string& jsonName) {
 const std::string kNotUtf8Name = "bad\xff.df3";
 const std::string kControlsName = "\x1b[2J\x1b]2;t\a.txt";
 
+// clang-format off
 const CliCase kCases[] = {
     // Where the output goes.
     {"BesideTheInputReplacingAnOldFile", {{"cloud.txt", kCloud}, {"cloud.df3", kOld}},
@@ -1086,6 +1087,7 @@ const CliCase kCases[] = {
       "written"},
      {{"t.txt", kFrame1}}},
 };
+// clang-format on
 
 // Fixes what a case needs around its folder, and undoes it.
 class Surroundings {

@@ -33,6 +33,7 @@ inline Cells Padded(Cells cells, std::size_t size) {
 
 // Texts with the outcome a read of each must give: the main paths, every refusal and the
 // edge cases of the field rules.
+// clang-format off
 inline const ReadCase kReadCases[] = {
     {"Example", kExampleText, true, true, {4, 3, 2}, kExampleCells, ""},
     {"ExampleOnOneLine",
@@ -104,5 +105,6 @@ inline const ReadCase kReadCases[] = {
     {"ColumnsSkipTheByteOrderMark", "\xEF\xBB\xBF" "2,x,1", false, false, {0, 0, 0}, {0},
      "line 1, column 3: \"x\" is not a whole number"},
 };
+// clang-format on
 
 }  // namespace voxloom::test
