@@ -27,11 +27,15 @@ DensityInput DensityInput::Read(const std::string& input, unsigned readerThreads
       read.reason_ = result.reason;
       read.error_ = FileMessage(input, result.reason);
     }
-    read.cells_ = std::move(result.volume);
+    read.df3_ = true;
+    read.sizes_ = {result.sizes[0], result.sizes[1], result.sizes[2]};
+    read.depth_ = result.depth;
+    read.volume_ = std::move(result.volume);
     return read;
   }
-  Volume& volume = read.cells_.emplace<Volume>(CellDepth::k8);
+  Volume& volume = read.volume_;
   const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress), layout);
+  read.sizes_ = volume.Sizes();
   if (!loaded.ok) {
     read.reason_ = loaded.reason;
     read.line_ = loaded.line;
@@ -48,15 +52,6 @@ DensityInput DensityInput::Read(const std::string& input, unsigned readerThreads
   return read;
 }
 
-const char* DensityInput::Format() const noexcept {
-  return std::holds_alternative<Df3Volume>(cells_) ? "df3" : "voxel text";
-}
-
-DensityView DensityInput::View() const noexcept {
-  if (const auto* df3 = std::get_if<Df3Volume>(&cells_)) return df3->View();
-  const Volume& text = std::get<Volume>(cells_);
-  // One byte per cell, as a df3 file of 8 bits holds it.
-  return DensityView{text.XSize(), text.YSize(), text.ZSize(), 1, text.Cells<std::uint8_t>()};
-}
+const char* DensityInput::Format() const noexcept { return df3_ ? "df3" : "voxel text"; }
 
 }  // namespace voxloom::cli

@@ -2,9 +2,8 @@
 
 #include <optional>
 #include <string>
-#include <variant>
+#include <array>
 
-#include "core/analysis/density_view.h"
 #include "core/df3/df3_reader.h"
 #include "core/text/read_settings.h"
 #include "core/volume/volume.h"
@@ -36,11 +35,18 @@ class DensityInput {
   std::size_t Column() const noexcept { return column_; }
   // "df3" or "voxel text".
   const char* Format() const noexcept;
-  // The cells read; meaningful only when Ok.
-  DensityView View() const noexcept;
+  // The sizes read: a df3 file's header, or a text's first three fields.
+  const std::array<std::int32_t, 3>& Sizes() const noexcept { return sizes_; }
+  // The depth of the cells, as POV-Ray reads it.
+  CellDepth Depth() const noexcept { return depth_; }
+  // The cells read, meaningful only when Ok; none when a size is 0.
+  const Volume& Cells() const noexcept { return volume_; }
 
  private:
-  std::variant<Df3Volume, Volume> cells_;
+  bool df3_ = false;
+  std::array<std::int32_t, 3> sizes_{};
+  CellDepth depth_ = CellDepth::k8;
+  Volume volume_;
   std::string error_;
   std::string notes_;
   std::string reason_;

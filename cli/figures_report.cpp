@@ -12,9 +12,9 @@ namespace {
 
 constexpr int kLongestBar = 40;
 
-std::string Sizes(const DensityView& view) {
-  return std::to_string(view.xSize) + " x " + std::to_string(view.ySize) + " x " +
-         std::to_string(view.zSize);
+std::string Sizes(const std::array<std::int32_t, 3>& sizes) {
+  return std::to_string(sizes[0]) + " x " + std::to_string(sizes[1]) + " x " +
+         std::to_string(sizes[2]);
 }
 
 std::string Fixed(double value, int decimals) {
@@ -87,13 +87,13 @@ std::string JsonLine(const nlohmann::json& object) {
 }  // namespace
 
 std::string FiguresText(const std::string& input, const DensityInput& read) {
-  const DensityView view = read.View();
-  std::string text = ShownName(input) + ": " + read.Format() + ", " + Sizes(view);
-  if (view.CellCount() == 0) {
+  const Volume& volume = read.Cells();
+  std::string text = ShownName(input) + ": " + read.Format() + ", " + Sizes(read.Sizes());
+  if (volume.CellCount() == 0) {
     return text + ", no cells (POV-Ray accepts it and renders nothing)\n";
   }
-  text += " cells of " + std::to_string(view.Bits()) + " bits\n";
-  const DensityFigures figures = ComputeFigures(view);
+  text += " cells of " + std::to_string(static_cast<int>(volume.Depth())) + " bits\n";
+  const DensityFigures figures = ComputeFigures(volume);
   text += "  minimum " + std::to_string(figures.minimum) + ", maximum " +
           std::to_string(figures.maximum) + ", mean " + Fixed(figures.mean, 2) + "\n";
   text += "  zero cells: " + std::to_string(figures.zeroCells) + " of " +
@@ -101,7 +101,7 @@ std::string FiguresText(const std::string& input, const DensityInput& read) {
 
   std::uint64_t fullest = 0;
   for (const HistogramBin& bin : figures.histogram) fullest = std::max(fullest, bin.cells);
-  const std::size_t valueWidth = std::to_string(view.FullScale()).size();
+  const std::size_t valueWidth = std::to_string(volume.FullScale()).size();
   const std::size_t countWidth = std::to_string(fullest).size();
   for (const HistogramBin& bin : figures.histogram) {
     // Rounded to the nearest character, but never hiding a bin that has cells.
@@ -124,16 +124,16 @@ std::string FiguresJson(const std::string& input, const DensityInput& read) {
     }
     return JsonLine(object);
   }
-  const DensityView view = read.View();
-  object["sizes"] = {view.xSize, view.ySize, view.zSize};
-  object["cells"] = view.CellCount();
-  if (view.CellCount() == 0) {
+  const Volume& volume = read.Cells();
+  object["sizes"] = read.Sizes();
+  object["cells"] = volume.CellCount();
+  if (volume.CellCount() == 0) {
     // Every depth fits a file with no cells, so it has none to report, nor any figures.
     object["bits"] = nullptr;
     return JsonLine(object);
   }
-  const DensityFigures figures = ComputeFigures(view);
-  object["bits"] = view.Bits();
+  const DensityFigures figures = ComputeFigures(volume);
+  object["bits"] = static_cast<int>(volume.Depth());
   object["minimum"] = figures.minimum;
   object["maximum"] = figures.maximum;
   object["mean"] = figures.mean;

@@ -44,8 +44,8 @@ std::string Preview(const PreviewOptions& options) {
   if (!read.Ok()) return read.Error();
   Console(false).Note(read.Notes());
   const std::optional<std::int32_t> slices = options.Slices();
-  const picture::PreviewResult preview = slices ? picture::DrawSlices(read.View(), *slices)
-                                                : picture::DrawProjections(read.View());
+  const picture::PreviewResult preview = slices ? picture::DrawSlices(read.Cells(), *slices)
+                                                : picture::DrawProjections(read.Cells());
   if (!preview.ok) return FileMessage(options.input, preview.reason);
   std::vector<unsigned char> png;
   if (const std::string failure = picture::EncodePng(*preview.picture, png); !failure.empty()) {

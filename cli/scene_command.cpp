@@ -62,7 +62,7 @@ SurveyedDf3 Survey(const std::string& df3, const Df3SizeCheck& checkSizes) {
   SceneSurvey survey;
   SurveyedDf3 surveyed{
       ReadDf3InBands(
-          df3, kBandCells, [&](const DensityBand& band) { survey.Add(band); }, checkSizes),
+          df3, kBandCells, [&](const Df3Band& band) { survey.Add(band); }, checkSizes),
       {},
       {}};
   if (!surveyed.read.ok) surveyed.error = FileMessage(df3, surveyed.read.reason);
@@ -100,7 +100,7 @@ SceneInput OneFile(const SceneOptions& options, SceneSettings settings) {
     input.error = surveyed.error;
     return input;
   }
-  settings.bits = 8 * surveyed.read.volume.bytesPerCell;
+  settings.bits = static_cast<int>(surveyed.read.depth);
   settings.light = surveyed.light;
   input.settings = settings;
   if (surveyed.light.touchesFace) input.touching = options.input;
@@ -170,7 +170,7 @@ SceneInput Frames(const SceneOptions& options, SceneSettings settings, const fs:
       input.error = surveyed.error;
       return input;
     }
-    const int frameBits = 8 * surveyed.read.volume.bytesPerCell;
+    const int frameBits = static_cast<int>(surveyed.read.depth);
     bits = number == first || bits == frameBits ? frameBits : 0;
     surveyed.light.frame = static_cast<std::int64_t>(number);
     if (surveyed.light.touchesFace && input.touching.empty()) input.touching = path;

@@ -35,8 +35,15 @@ void Check(bool condition, const std::string& what) {
 // Headers claiming more cells are judged by their length alone, so that walks stay cheap.
 constexpr std::uint64_t kWalkedCells = std::uint64_t{1} << 12;
 
+// The input's cells as they stand after its header.
+struct FileCells {
+  std::array<std::uint16_t, 3> sizes{};
+  int bytesPerCell = 1;
+  const std::uint8_t* cells = nullptr;
+};
+
 // The value of cell (x, y, z), read from the bytes as POV-Ray does: most significant first.
-std::uint32_t CellAt(const voxloom::Df3Volume& volume, std::int32_t x, std::int32_t y,
+std::uint32_t CellAt(const FileCells& volume, std::int32_t x, std::int32_t y,
                      std::int32_t z) {
   const std::size_t index =
       (static_cast<std::size_t>(z) * volume.sizes[1] + y) * volume.sizes[0] + x;
@@ -47,8 +54,8 @@ std::uint32_t CellAt(const voxloom::Df3Volume& volume, std::int32_t x, std::int3
   return value;
 }
 
-void CheckFigures(const voxloom::Df3Volume& volume) {
-  const voxloom::DensityView view = volume.View();
+// The figures, projections and slices of the volume read, against the input's bytes.
+void CheckFigures(const FileCells& volume, const voxloom::Volume& view) {
   const voxloom::DensityFigures figures = voxloom::ComputeFigures(view);
   const std::uint32_t fullScale = volume.bytesPerCell == 1   ? 0xFFu
                                   : volume.bytesPerCell == 2 ? 0xFFFFu
@@ -137,16 +144,16 @@ void CheckFigures(const voxloom::Df3Volume& volume) {
 // each band in every layer from z = 0 up before the next; the outcome of the whole read with
 // no cells kept. The scene's survey of the bands says a face is touched exactly when a cell
 // on one of the six faces holds density.
-void CheckBands(const std::filesystem::path& path, const voxloom::Df3Volume& volume,
+void CheckBands(const std::filesystem::path& path, const FileCells& volume,
                 std::size_t bandCells) {
   const std::int32_t nx = volume.sizes[0], ny = volume.sizes[1], nz = volume.sizes[2];
   std::vector<std::uint8_t> visits(static_cast<std::size_t>(nx) * ny * nz, 0);
   voxloom::SceneSurvey survey;
   // As if a band of no rows had just ended in the last layer.
   std::int32_t lastY0 = 0, lastZ = nz - 1, lastRows = 0;
-  const auto visit = [&](const voxloom::DensityBand& band) {
+  const auto visit = [&](const voxloom::Df3Band& band) {
     survey.Add(band);
-    const voxloom::DensityView& rows = band.rows;
+    const voxloom::Df3Rows& rows = band.rows;
     const bool sameBand = band.y0 == lastY0 && band.z == lastZ + 1;
     const bool nextBand = band.y0 == lastY0 + lastRows && band.z == 0 && lastZ == nz - 1;
     Check(sameBand || nextBand, "band order");
@@ -171,8 +178,8 @@ void CheckBands(const std::filesystem::path& path, const voxloom::Df3Volume& vol
     }
   };
   const voxloom::Df3ReadResult banded = voxloom::ReadDf3InBands(path, bandCells, visit);
-  Check(banded.ok && banded.volume.cells.empty() && banded.volume.sizes == volume.sizes &&
-            banded.volume.bytesPerCell == volume.bytesPerCell,
+  Check(banded.ok && banded.volume.CellCount() == 0 && banded.sizes == volume.sizes &&
+            voxloom::BytesPerCell(banded.depth) == static_cast<std::size_t>(volume.bytesPerCell),
         "banded outcome: " + banded.reason);
   Check(std::all_of(visits.begin(), visits.end(), [](std::uint8_t n) { return n == 1; }),
         "every cell once");
@@ -192,8 +199,7 @@ void CheckBands(const std::filesystem::path& path, const voxloom::Df3Volume& vol
 // The same bytes through a pipe, which has no length to look at first: the same outcome.
 void CheckPipe(const std::uint8_t* data, std::size_t size, const voxloom::Df3ReadResult& file) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const std::uint64_t cells = std::uint64_t(file.volume.sizes[0]) * file.volume.sizes[1] *
-                              file.volume.sizes[2];
+  const std::uint64_t cells = std::uint64_t(file.sizes[0]) * file.sizes[1] * file.sizes[2];
   {
     voxloom::test::PipeFeed pipe(bytes);
     const voxloom::Df3ReadResult read = voxloom::ReadDf3(pipe.Path());
@@ -201,8 +207,12 @@ void CheckPipe(const std::uint8_t* data, std::size_t size, const voxloom::Df3Rea
     // Only a file's whole length is known: a pipe is not read beyond the longest body.
     Check(read.reason == file.reason || (size > 6 && size - 6 > 4 * cells),
           "a pipe gives the reason of the file: " + read.reason + " / " + file.reason);
-    Check(read.volume.sizes == file.volume.sizes && read.volume.cells == file.volume.cells,
-          "a pipe gives the cells of the file");
+    bool sameCells = read.sizes == file.sizes && read.depth == file.depth &&
+                     read.volume.Sizes() == file.volume.Sizes();
+    for (std::size_t i = 0; sameCells && i < read.volume.CellCount(); ++i) {
+      sameCells = read.volume.CellValue(i) == file.volume.CellValue(i);
+    }
+    Check(sameCells, "a pipe gives the cells of the file");
   }
   // Endless zeros after the bytes: the read ends, refusing the length, having taken no more
   // than the longest body the header allows, a pipe's capacity and a read's chunk.
@@ -231,7 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::array<std::uint16_t, 3> sizes = {static_cast<std::uint16_t>(data[0] << 8 | data[1]),
                                               static_cast<std::uint16_t>(data[2] << 8 | data[3]),
                                               static_cast<std::uint16_t>(data[4] << 8 | data[5])};
-  Check(read.volume.sizes == sizes, "sizes");
+  Check(read.sizes == sizes, "sizes");
   const std::optional<int> bytesPerCell = voxloom::InferDf3BytesPerCell(sizes, size - 6);
   Check(read.ok == bytesPerCell.has_value(), "length judged");
   if (!read.ok) {
@@ -240,17 +250,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "length reason");
     return 0;
   }
-  Check(read.volume.bytesPerCell == *bytesPerCell, "bytes per cell");
-  Check(read.volume.cells.size() == size - 6 &&
-            std::equal(read.volume.cells.begin(), read.volume.cells.end(), data + 6),
-        "cells as they stand");
+  Check(voxloom::BytesPerCell(read.depth) == static_cast<std::size_t>(*bytesPerCell),
+        "bytes per cell");
+  const FileCells file{sizes, *bytesPerCell, data + 6};
   const std::uint64_t cells = std::uint64_t(sizes[0]) * sizes[1] * sizes[2];
+  Check(read.volume.CellCount() == cells, "every cell held");
   if (cells > kWalkedCells) return 0;
-  CheckFigures(read.volume);
+  for (std::size_t i = 0; i < cells; ++i) {
+    const auto x = static_cast<std::int32_t>(i % sizes[0]);
+    const auto y = static_cast<std::int32_t>(i / sizes[0] % sizes[1]);
+    const auto z = static_cast<std::int32_t>(i / sizes[0] / sizes[1]);
+    Check(read.volume.CellValue(i) == CellAt(file, x, y, z), "cells as they stand");
+  }
+  CheckFigures(file, read.volume);
   if (cells == 0) return 0;
   const std::size_t bandCells = 1 + data[size - 1] % 64u;
-  CheckBands(voxloom::fuzz::InputPath(), read.volume, bandCells);
+  CheckBands(voxloom::fuzz::InputPath(), file, bandCells);
   const voxloom::test::PipeFeed pipe(std::string(reinterpret_cast<const char*>(data), size));
-  CheckBands(pipe.Path(), read.volume, bandCells);
+  CheckBands(pipe.Path(), file, bandCells);
   return 0;
 }

@@ -127,16 +127,14 @@ void CheckDeepSave(const Volume& volume, const char* name) {
   Check(saved.ok, "a deep volume of at most 65535 cells a side saves: " + saved.reason);
   const voxloom::Df3ReadResult read = voxloom::ReadDf3(path);
   Check(read.ok, "a saved df3 reads back: " + read.reason);
-  const auto& sizes = read.volume.sizes;
+  const auto& sizes = read.sizes;
   Check(sizes[0] == volume.XSize() && sizes[1] == volume.YSize() && sizes[2] == volume.ZSize(),
         "sizes read back");
-  const voxloom::DensityView view = read.volume.View();
   // With no cells POV-Ray takes the empty body as 4 bytes a cell.
   if (volume.CellCount() == 0) return;
-  Check(read.volume.bytesPerCell == static_cast<int>(voxloom::BytesPerCell(volume.Depth())),
-        "depth read back");
+  Check(read.depth == volume.Depth(), "depth read back");
   for (std::size_t i = 0; i < volume.CellCount(); ++i) {
-    Check(view.Value(i) == volume.CellValue(i), "cell read back");
+    Check(read.volume.CellValue(i) == volume.CellValue(i), "cell read back");
   }
 }
 

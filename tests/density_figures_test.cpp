@@ -4,19 +4,21 @@
 
 #include <vector>
 
+#include "tests/support/example_volume.h"
+
 namespace voxloom {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-DensityView ViewOfBytes(const Bytes& cells, int bytesPerCell, std::int32_t x) {
-  return DensityView{x, 1, 1, bytesPerCell, cells};
+Volume ViewOfBytes(const Bytes& cells, int bytesPerCell, std::int32_t x) {
+  return test::VolumeOfBytes(x, 1, 1, bytesPerCell, cells);
 }
 
 TEST(ComputeFigures, EightBitExample) {
   const Bytes cells{0, 100, 100, 0, 50, 255, 255, 50, 0, 100, 100, 0,
                     0, 50,  50,  0, 25, 100, 100, 25, 0, 25,  25,  0};
-  const DensityFigures figures = ComputeFigures(DensityView{4, 3, 2, 1, cells});
+  const DensityFigures figures = ComputeFigures(test::VolumeOfBytes(4, 3, 2, 1, cells));
   EXPECT_EQ(figures.cells, 24u);
   EXPECT_EQ(figures.zeroCells, 8u);
   EXPECT_DOUBLE_EQ(figures.ZeroShare(), 8.0 / 24);
@@ -54,23 +56,23 @@ TEST(ComputeFigures, BinsSpanTheWholeRangeOfEachDepth) {
 }
 
 TEST(ComputeFigures, NoCellsGiveZeroCountsAndEmptyBins) {
-  const DensityFigures figures = ComputeFigures(DensityView{0, 5, 5, 4, {}});
+  const DensityFigures figures = ComputeFigures(test::VolumeOfBytes(0, 5, 5, 4, {}));
   EXPECT_EQ(figures.cells, 0u);
   EXPECT_EQ(figures.ZeroShare(), 0.0);
   for (const HistogramBin& bin : figures.histogram) EXPECT_EQ(bin.cells, 0u);
 }
 
-TEST(ViewOf, ViewsALoadedVolumeAndRefusesAMismatchedOne) {
+TEST(Grid, IsTheLoadedVolumeAndTellsAMismatchedOne) {
   VoxelVolume volume;
   volume.SetDims(2, 1, 1);
   ASSERT_TRUE(volume.Resize(2, 1, 1));
   ASSERT_TRUE(volume.SetCell(1, 0, 0, 9));
-  const std::optional<DensityView> view = ViewOf(volume);
-  ASSERT_TRUE(view);
-  EXPECT_EQ(view->Value(1, 0, 0), 9u);
-  EXPECT_EQ(view->Bits(), 8);
+  ASSERT_TRUE(volume.GridMatchesDims());
+  const Volume& grid = volume.Grid();
+  EXPECT_EQ(grid.CellValue(grid.CellIndex(1, 0, 0)), 9u);
+  EXPECT_EQ(grid.Depth(), CellDepth::k8);
   volume.SetDims(3, 1, 1);
-  EXPECT_FALSE(ViewOf(volume));
+  EXPECT_FALSE(volume.GridMatchesDims());
 }
 
 }  // namespace

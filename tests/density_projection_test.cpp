@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/example_volume.h"
+
 namespace voxloom {
 namespace {
 
@@ -14,7 +16,7 @@ using Values = std::vector<std::uint32_t>;
 // holds 200: high x, low y, far z.
 struct Fixture {
   std::vector<std::uint8_t> cells;
-  DensityView view;
+  Volume view;
 
   Fixture() {
     for (int z = 0; z < 2; ++z)
@@ -22,7 +24,7 @@ struct Fixture {
         for (int x = 0; x < 3; ++x)
           cells.push_back(static_cast<std::uint8_t>(1 + x + 3 * y + 6 * z));
     cells[2 + 3 * (0 + 2 * 1)] = 200;
-    view = DensityView{3, 2, 2, 1, cells};
+    view = test::VolumeOfBytes(3, 2, 2, 1, cells);
   }
 };
 
@@ -61,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProjectMaximum, NoCellsGiveNoPixels) {
   const DensityImage image =
-      ProjectMaximum(DensityView{65535, 65535, 0, 4, {}}, ProjectionAxis::kZ);
+      ProjectMaximum(test::VolumeOfBytes(65535, 65535, 0, 4, {}), ProjectionAxis::kZ);
   EXPECT_EQ(image.width, 0);
   EXPECT_EQ(image.height, 0);
   EXPECT_TRUE(image.values.empty());

@@ -101,7 +101,7 @@ TEST(SceneSurvey, FindsTheBrightestLineOfSightAndDataOnAFace) {
       const std::int32_t rows = std::min(bandRows, 3 - y0);
       for (std::int32_t z = 0; z < 2; ++z) {
         const std::span<const std::uint8_t> band(cells.data() + 9 * z + 3 * y0, 3 * rows);
-        gathered.Add({DensityView{3, rows, 1, 1, band}, {3, 3, 2}, y0, z});
+        gathered.Add({Df3Rows{3, rows, 1, 1, band}, {3, 3, 2}, y0, z});
       }
     }
     return gathered.Finish();
@@ -123,7 +123,7 @@ TEST(SceneSurvey, DataInsideEveryFaceTouchesNone) {
   cells[26] = cells[27] = 0xff;
   SceneSurvey survey;
   for (std::int32_t z = 0; z < 3; ++z) {
-    survey.Add({DensityView{3, 3, 1, 2, std::span(cells).subspan(18 * z, 18)}, {3, 3, 3}, 0, z});
+    survey.Add({Df3Rows{3, 3, 1, 2, std::span(cells).subspan(18 * z, 18)}, {3, 3, 3}, 0, z});
   }
   const SceneLight light = survey.Finish();
   EXPECT_DOUBLE_EQ(light.brightest, 1.0);

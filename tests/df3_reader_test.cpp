@@ -14,6 +14,22 @@
 namespace voxloom {
 namespace {
 
+// The cells as a df3 file holds them: most significant byte first.
+std::vector<std::uint8_t> BigEndianBytes(const Volume& volume) {
+  std::vector<std::uint8_t> bytes;
+  const std::size_t size = BytesPerCell(volume.Depth());
+  for (std::size_t i = 0; i < volume.CellCount(); ++i) {
+    for (std::size_t b = size; b-- > 0;) {
+      bytes.push_back(static_cast<std::uint8_t>(volume.CellValue(i) >> (8 * b)));
+    }
+  }
+  return bytes;
+}
+
+int BytesPerCellOf(const Df3ReadResult& result) {
+  return static_cast<int>(BytesPerCell(result.depth));
+}
+
 using Bytes = std::vector<std::uint8_t>;
 
 // A 4 x 3 x 2 header followed by `body` bytes counting up from 1.
@@ -44,10 +60,10 @@ TEST_P(ReadDf3Cases, JudgesTheLengthAsPovRayDoes) {
   EXPECT_EQ(result.reason, c.reason);
   EXPECT_EQ(result.ok, c.failure == Df3Failure::kNone);
   if (result.ok) {
-    EXPECT_EQ(result.volume.bytesPerCell, c.bytesPerCell);
-    EXPECT_EQ(result.volume.cells, Bytes(c.file.begin() + 6, c.file.end()));
+    EXPECT_EQ(BytesPerCellOf(result), c.bytesPerCell);
+    EXPECT_EQ(BigEndianBytes(result.volume), Bytes(c.file.begin() + 6, c.file.end()));
   } else {
-    EXPECT_TRUE(result.volume.cells.empty());
+    EXPECT_EQ(result.volume.CellCount(), 0u);
   }
 }
 
@@ -84,8 +100,8 @@ TEST(ReadDf3, SizesAreBigEndian) {
   const auto path = folder.Write("wide.df3", std::string(file.begin(), file.end()));
   const Df3ReadResult result = ReadDf3(path);
   ASSERT_TRUE(result.ok) << result.reason;
-  EXPECT_EQ(result.volume.sizes, (std::array<std::uint16_t, 3>{258, 1, 1}));
-  EXPECT_EQ(result.volume.bytesPerCell, 1);
+  EXPECT_EQ(result.sizes, (std::array<std::uint16_t, 3>{258, 1, 1}));
+  EXPECT_EQ(BytesPerCellOf(result), 1);
 }
 
 TEST(ReadDf3, CellsOfEachDepthReadMostSignificantByteFirst) {
@@ -97,12 +113,12 @@ TEST(ReadDf3, CellsOfEachDepthReadMostSignificantByteFirst) {
   const Df3ReadResult b =
       ReadDf3(folder.Write("b.df3", std::string(thirtyTwo.begin(), thirtyTwo.end())));
   ASSERT_TRUE(a.ok && b.ok);
-  const DensityView viewA = a.volume.View(), viewB = b.volume.View();
-  EXPECT_EQ(viewA.Value(0), 0x1234u);
-  EXPECT_EQ(viewA.Value(1), 65535u);
+  const Volume &viewA = a.volume, &viewB = b.volume;
+  EXPECT_EQ(viewA.CellValue(0), 0x1234u);
+  EXPECT_EQ(viewA.CellValue(1), 65535u);
   EXPECT_EQ(viewA.FullScale(), 65535u);
-  EXPECT_EQ(viewB.Value(0), 0x12345678u);
-  EXPECT_EQ(viewB.Value(1, 0, 0), 4294967295u);
+  EXPECT_EQ(viewB.CellValue(0), 0x12345678u);
+  EXPECT_EQ(viewB.CellValue(viewB.CellIndex(1, 0, 0)), 4294967295u);
   EXPECT_EQ(viewB.FullScale(), 4294967295u);
 }
 
@@ -171,7 +187,7 @@ struct Visit {
 std::vector<Visit> VisitsOf(const std::filesystem::path& path, std::size_t bandCells,
                             Df3ReadResult& result) {
   std::vector<Visit> visits;
-  result = ReadDf3InBands(path, bandCells, [&](const DensityBand& band) {
+  result = ReadDf3InBands(path, bandCells, [&](const Df3Band& band) {
     Visit visit{band.y0, band.z, band.rows.ySize, {}};
     for (std::size_t i = 0; i < band.rows.CellCount(); ++i) {
       visit.values.push_back(band.rows.Value(i));
@@ -193,8 +209,8 @@ TEST(ReadDf3InBands, HandsOverEveryCellOnceInBandsOfRows) {
   // 7 cells hold two rows of 3.
   const std::vector<Visit> visits = VisitsOf(path, 7, result);
   ASSERT_TRUE(result.ok) << result.reason;
-  EXPECT_EQ(result.volume.bytesPerCell, 2);
-  EXPECT_TRUE(result.volume.cells.empty());
+  EXPECT_EQ(BytesPerCellOf(result), 2);
+  EXPECT_EQ(result.volume.CellCount(), 0u);
   const std::vector<Visit> expected = {
       {0, 0, 2, {0, 1, 2, 3, 4, 5}},       {0, 1, 2, {15, 16, 17, 18, 19, 20}},
       {2, 0, 2, {6, 7, 8, 9, 10, 11}},     {2, 1, 2, {21, 22, 23, 24, 25, 26}},
@@ -218,7 +234,7 @@ TEST(ReadDf3InBands, HandsOverEveryCellOnceInBandsOfRows) {
 TEST(ReadDf3InBands, FailsAsReadDf3Does) {
   const test::TemporaryFolder folder;
   const auto path = folder.Write("long.df3", std::string({0, 1, 0, 1, 0, 1, 7, 7, 7}));
-  const Df3ReadResult result = ReadDf3InBands(path, 16, [](const DensityBand&) { FAIL(); });
+  const Df3ReadResult result = ReadDf3InBands(path, 16, [](const Df3Band&) { FAIL(); });
   EXPECT_EQ(result.failure, Df3Failure::kBadLength);
   EXPECT_EQ(result.reason, ReadDf3(path).reason);
 }

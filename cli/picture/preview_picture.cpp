@@ -149,7 +149,7 @@ PreviewResult Compose(const Layout& layout) {
 }
 
 // The panels of a volume of these sizes; their cells come from view, which only drawing needs.
-Layout ProjectionLayout(const std::array<std::int32_t, 3>& sizes, const DensityView* view) {
+Layout ProjectionLayout(const std::array<std::int32_t, 3>& sizes, const Volume* view) {
   const auto along = [view](ProjectionAxis axis) {
     return [view, axis] { return ProjectMaximum(*view, axis); };
   };
@@ -164,7 +164,7 @@ Layout ProjectionLayout(const std::array<std::int32_t, 3>& sizes, const DensityV
 }
 
 Layout SliceLayout(const std::array<std::int32_t, 3>& sizes, std::int32_t wanted,
-                   const DensityView* view) {
+                   const Volume* view) {
   Layout layout;
   for (const std::int32_t z : ChooseSlices(sizes[2], wanted)) {
     layout.panels.push_back({"z = " + std::to_string(z), sizes[0], sizes[1], "x", "y",
@@ -176,10 +176,6 @@ Layout SliceLayout(const std::array<std::int32_t, 3>& sizes, std::int32_t wanted
   return layout;
 }
 
-std::array<std::int32_t, 3> SizesOf(const DensityView& view) {
-  return {view.xSize, view.ySize, view.zSize};
-}
-
 }  // namespace
 
 std::string PreviewSizeProblem(const std::array<std::int32_t, 3>& sizes,
@@ -189,14 +185,14 @@ std::string PreviewSizeProblem(const std::array<std::int32_t, 3>& sizes,
       .problem;
 }
 
-PreviewResult DrawProjections(const DensityView& view) {
-  if (view.CellCount() == 0) return Failed("the volume has no cells to show");
-  return Compose(ProjectionLayout(SizesOf(view), &view));
+PreviewResult DrawProjections(const Volume& volume) {
+  if (volume.CellCount() == 0) return Failed("the volume has no cells to show");
+  return Compose(ProjectionLayout(volume.Sizes(), &volume));
 }
 
-PreviewResult DrawSlices(const DensityView& view, std::int32_t wanted) {
-  if (view.CellCount() == 0) return Failed("the volume has no cells to show");
-  return Compose(SliceLayout(SizesOf(view), wanted, &view));
+PreviewResult DrawSlices(const Volume& volume, std::int32_t wanted) {
+  if (volume.CellCount() == 0) return Failed("the volume has no cells to show");
+  return Compose(SliceLayout(volume.Sizes(), wanted, &volume));
 }
 
 }  // namespace voxloom::picture

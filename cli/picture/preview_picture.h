@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/picture/rgb_picture.h"
-#include "core/analysis/density_view.h"
+#include "core/volume/volume.h"
 
 namespace voxloom::picture {
 
@@ -47,11 +47,11 @@ std::string PreviewSizeProblem(const std::array<std::int32_t, 3>& sizes,
 // the right, z up) and along x (z to the right, y up). Grey levels run from 0 to the largest
 // value of the volume's depth, as POV-Ray's density does. Fails when the volume has no cells
 // or the picture would pass kMaxPicturePixels.
-PreviewResult DrawProjections(const DensityView& view);
+PreviewResult DrawProjections(const Volume& volume);
 
 // A montage of z slices, each seen as the z projection sees it and titled with its layer: all
 // of them when wanted is 0, else `wanted` layers spread from the first to the last. Fails on
 // the same conditions as DrawProjections.
-PreviewResult DrawSlices(const DensityView& view, std::int32_t wanted);
+PreviewResult DrawSlices(const Volume& volume, std::int32_t wanted);
 
 }  // namespace voxloom::picture

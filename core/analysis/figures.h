@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/analysis/density_view.h"
+#include "core/volume/volume.h"
 
 namespace voxloom {
 
@@ -32,7 +32,7 @@ struct DensityFigures {
   double ZeroShare() const noexcept;
 };
 
-// The figures of every cell of the view.
-DensityFigures ComputeFigures(const DensityView& view) noexcept;
+// The figures of every cell of the volume.
+DensityFigures ComputeFigures(const Volume& volume) noexcept;
 
 }  // namespace voxloom

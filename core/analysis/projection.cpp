@@ -16,33 +16,35 @@ DensityImage BlankImage(int width, int height, std::uint32_t fullScale) {
 
 }  // namespace
 
-DensityImage ProjectMaximum(const DensityView& view, ProjectionAxis axis) {
-  if (view.CellCount() == 0) return BlankImage(0, 0, view.FullScale());
-  const std::int32_t nx = view.xSize, ny = view.ySize, nz = view.zSize;
+DensityImage ProjectMaximum(const Volume& volume, ProjectionAxis axis) {
+  if (volume.CellCount() == 0) return BlankImage(0, 0, volume.FullScale());
+  const std::int32_t nx = volume.XSize(), ny = volume.YSize(), nz = volume.ZSize();
   const int width = axis == ProjectionAxis::kX ? nz : nx;
   const int height = axis == ProjectionAxis::kY ? nz : ny;
-  DensityImage image = BlankImage(width, height, view.FullScale());
-  std::size_t index = 0;
-  for (std::int32_t z = 0; z < nz; ++z) {
-    for (std::int32_t y = 0; y < ny; ++y) {
-      for (std::int32_t x = 0; x < nx; ++x, ++index) {
-        int column = x, row = ny - 1 - y;
-        if (axis == ProjectionAxis::kY) row = nz - 1 - z;
-        if (axis == ProjectionAxis::kX) column = z;
-        std::uint32_t& pixel = image.values[static_cast<std::size_t>(row) * width + column];
-        pixel = std::max(pixel, view.Value(index));
+  DensityImage image = BlankImage(width, height, volume.FullScale());
+  volume.Visit([&](auto cells) {
+    std::size_t index = 0;
+    for (std::int32_t z = 0; z < nz; ++z) {
+      for (std::int32_t y = 0; y < ny; ++y) {
+        for (std::int32_t x = 0; x < nx; ++x, ++index) {
+          int column = x, row = ny - 1 - y;
+          if (axis == ProjectionAxis::kY) row = nz - 1 - z;
+          if (axis == ProjectionAxis::kX) column = z;
+          std::uint32_t& pixel = image.values[static_cast<std::size_t>(row) * width + column];
+          pixel = std::max<std::uint32_t>(pixel, cells[index]);
+        }
       }
     }
-  }
+  });
   return image;
 }
 
-DensityImage SliceZ(const DensityView& view, std::int32_t z) {
-  DensityImage image = BlankImage(view.xSize, view.ySize, view.FullScale());
-  for (std::int32_t y = 0; y < view.ySize; ++y) {
-    for (std::int32_t x = 0; x < view.xSize; ++x) {
-      image.values[static_cast<std::size_t>(view.ySize - 1 - y) * view.xSize + x] =
-          view.Value(x, y, z);
+DensityImage SliceZ(const Volume& volume, std::int32_t z) {
+  DensityImage image = BlankImage(volume.XSize(), volume.YSize(), volume.FullScale());
+  for (std::int32_t y = 0; y < volume.YSize(); ++y) {
+    for (std::int32_t x = 0; x < volume.XSize(); ++x) {
+      image.values[static_cast<std::size_t>(volume.YSize() - 1 - y) * volume.XSize() + x] =
+          volume.CellValue(volume.CellIndex(x, y, z));
     }
   }
   return image;

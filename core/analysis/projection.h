@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/analysis/density_view.h"
+#include "core/volume/volume.h"
 
 namespace voxloom {
 
@@ -29,12 +29,12 @@ struct DensityImage {
 enum class ProjectionAxis : std::uint8_t { kZ, kY, kX };
 
 // The maximum-intensity projection along the axis: each pixel is the largest value on the line
-// of cells behind it. A view without cells gives an image of 0 x 0 pixels: sizes such as
+// of cells behind it. A volume without cells gives an image of 0 x 0 pixels: sizes such as
 // 65535 x 65535 x 0 hold nothing to project, and a blank image of them would take gigabytes.
-DensityImage ProjectMaximum(const DensityView& view, ProjectionAxis axis);
+DensityImage ProjectMaximum(const Volume& volume, ProjectionAxis axis);
 
-// The cells of z layer `z` (0 <= z < zSize, so the view has cells), seen as kZ sees them.
-DensityImage SliceZ(const DensityView& view, std::int32_t z);
+// The cells of z layer `z` (0 <= z < ZSize(), so the volume has cells), seen as kZ sees them.
+DensityImage SliceZ(const Volume& volume, std::int32_t z);
 
 // The z layers of a montage of `wanted` slices, spread evenly from the first layer to the last
 // and in increasing order; every layer when wanted is 0 or at least zSize, the middle one when

@@ -285,8 +285,8 @@ void SceneLight::Merge(const SceneLight& other) noexcept {
   touchesFace = touchesFace || other.touchesFace;
 }
 
-void SceneSurvey::Add(const DensityBand& band) {
-  const DensityView& rows = band.rows;
+void SceneSurvey::Add(const Df3Band& band) {
+  const Df3Rows& rows = band.rows;
   const std::int32_t y0 = band.y0, z = band.z;
   if (y0 != bandStart_) {
     CloseBand();
@@ -295,7 +295,7 @@ void SceneSurvey::Add(const DensityBand& band) {
     sums_.assign(static_cast<std::size_t>(rows.xSize) * rows.ySize, 0.0);
   }
   // Each value's brightness is looked up once per depth of up to 16 bits.
-  const double full = rows.FullScale();
+  const double full = MaxCellValue(*DepthOfBits(8 * rows.bytesPerCell));
   if (rows.bytesPerCell <= 2 && brightness_.size() != static_cast<std::size_t>(full) + 1) {
     brightness_.resize(static_cast<std::size_t>(full) + 1);
     for (std::size_t v = 0; v < brightness_.size(); ++v) brightness_[v] = Brightness(v / full);

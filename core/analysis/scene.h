@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/analysis/density_view.h"
+#include "core/df3/df3_reader.h"
 
 namespace voxloom {
 
@@ -33,7 +33,7 @@ struct SceneLight {
 // It holds one number per line of sight of the current band, never the cells.
 class SceneSurvey {
  public:
-  void Add(const DensityBand& band);
+  void Add(const Df3Band& band);
   // The light of every cell added.
   SceneLight Finish();
 

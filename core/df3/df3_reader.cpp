@@ -17,6 +17,26 @@ namespace voxloom {
 namespace {
 
 constexpr std::uint64_t kHeaderLength = 6;
+
+// A df3 file's header and its cells as they stand in the file, 1, 2 or 4 bytes each, most
+// significant byte first, while it is read.
+struct Df3Bytes {
+  std::array<std::uint16_t, 3> sizes{};
+  int bytesPerCell = 1;
+  std::vector<std::uint8_t> cells;
+
+  Df3Rows View() const noexcept {
+    return Df3Rows{sizes[0], sizes[1], sizes[2], bytesPerCell, cells};
+  }
+};
+
+// How far a read got, as Df3ReadResult says it, with the cells still as bytes.
+struct Reading {
+  bool ok = false;
+  Df3Failure failure = Df3Failure::kNone;
+  std::string reason;
+  Df3Bytes volume;
+};
 // The cells are read in pieces of this many bytes at most.
 constexpr std::uint64_t kReadChunk = std::uint64_t{1} << 20;
 
@@ -46,7 +66,7 @@ std::string TooLarge() {
          " GiB of memory this program allows";
 }
 
-Df3ReadResult Failed(Df3ReadResult result, Df3Failure failure, std::string reason) {
+Reading Failed(Reading result, Df3Failure failure, std::string reason) {
   result.ok = false;
   result.failure = failure;
   result.reason = std::move(reason);
@@ -74,9 +94,6 @@ std::string Df3LengthProblem(const std::array<std::uint16_t, 3>& sizes, std::uin
   return AcceptedLengths(sizes) + "; the file has " + std::to_string(fileLength);
 }
 
-DensityView Df3Volume::View() const noexcept {
-  return DensityView{sizes[0], sizes[1], sizes[2], bytesPerCell, cells};
-}
 
 namespace {
 
@@ -92,7 +109,7 @@ std::string ReadError() {
   return std::string("the file could not be read: ") + std::strerror(errno);
 }
 
-OpenedDf3 OpenDf3(const std::filesystem::path& path, Df3ReadResult& result) {
+OpenedDf3 OpenDf3(const std::filesystem::path& path, Reading& result) {
   OpenedDf3 opened{std::unique_ptr<std::FILE, CloseFile>(std::fopen(path.c_str(), "rb")), {}};
   std::FILE* file = opened.file.get();
   if (!file) {
@@ -132,7 +149,7 @@ OpenedDf3 OpenDf3(const std::filesystem::path& path, Df3ReadResult& result) {
 // Reads the rest of an opened file as its cells, straight into them a piece at a time: a regular
 // file as far as its known length, any other no further than the longest body the header
 // allows, which ends the read of a device or a FIFO that never ends by itself.
-Df3ReadResult ReadBody(const OpenedDf3& opened, Df3ReadResult result) {
+Reading ReadBody(const OpenedDf3& opened, Reading result) {
   result.ok = false;
   std::FILE* file = opened.file.get();
   const std::array<std::uint16_t, 3>& sizes = result.volume.sizes;
@@ -196,7 +213,7 @@ Df3ReadResult ReadBody(const OpenedDf3& opened, Df3ReadResult result) {
 
 // Hands `visit` the cells of `volume`, or of the file when they are not in memory, by bands of
 // whole rows: for each band, its rows in every layer from z = 0 up.
-bool VisitBands(const Df3Volume& volume, std::FILE* file, std::size_t bandCells,
+bool VisitBands(const Df3Bytes& volume, std::FILE* file, std::size_t bandCells,
                 const Df3BandVisit& visit, std::vector<std::uint8_t>& buffer) {
   const auto [x, y, z] = volume.sizes;
   const std::size_t rowBytes = std::size_t{x} * volume.bytesPerCell;
@@ -216,7 +233,7 @@ bool VisitBands(const Df3Volume& volume, std::FILE* file, std::size_t bandCells,
       } else {
         cells = std::span(volume.cells).subspan(offset, rows * rowBytes);
       }
-      visit({DensityView{x, static_cast<std::int32_t>(rows), 1, volume.bytesPerCell, cells},
+      visit({Df3Rows{x, static_cast<std::int32_t>(rows), 1, volume.bytesPerCell, cells},
              {x, y, z},
              static_cast<std::int32_t>(y0),
              static_cast<std::int32_t>(layer)});
@@ -227,7 +244,7 @@ bool VisitBands(const Df3Volume& volume, std::FILE* file, std::size_t bandCells,
 
 // Opens the file and reads its header, then lets the caller's check judge its sizes.
 OpenedDf3 OpenChecked(const std::filesystem::path& path, const Df3SizeCheck& checkSizes,
-                      Df3ReadResult& result) {
+                      Reading& result) {
   OpenedDf3 opened = OpenDf3(path, result);
   if (result.ok && checkSizes) {
     if (std::string reason = checkSizes(result.volume.sizes); !reason.empty()) {
@@ -239,38 +256,75 @@ OpenedDf3 OpenChecked(const std::filesystem::path& path, const Df3SizeCheck& che
 
 }  // namespace
 
-Df3ReadResult ReadDf3(const std::filesystem::path& path, const Df3SizeCheck& checkSizes) {
+namespace {
+
+// The cells of big-endian bytes, in the machine's own order.
+template <DepthCell Cell>
+void TakeBigEndian(std::span<const std::uint8_t> bytes, std::span<Cell> cells) noexcept {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    Cell value = 0;
+    for (std::size_t b = 0; b < sizeof(Cell); ++b) {
+      value = static_cast<Cell>(value << 8 | bytes[i * sizeof(Cell) + b]);
+    }
+    cells[i] = value;
+  }
+}
+
+// The outcome of a read: its cells, when it holds any, moved into a Volume of their depth.
+Df3ReadResult Finished(Reading reading) {
   Df3ReadResult result;
+  result.sizes = reading.volume.sizes;
+  result.depth = DepthOfBits(8 * reading.volume.bytesPerCell).value_or(CellDepth::k8);
+  result.ok = reading.ok;
+  result.failure = reading.failure;
+  result.reason = std::move(reading.reason);
+  const auto [x, y, z] = result.sizes;
+  result.volume = Volume(result.depth);
+  if (!result.ok || reading.volume.cells.empty()) return result;
+  if (!result.volume.Resize(x, y, z)) {
+    result.ok = false;
+    result.failure = Df3Failure::kNoMemory;
+    result.reason = "out of memory";
+    return result;
+  }
+  const std::span<const std::uint8_t> bytes = reading.volume.cells;
+  result.volume.Visit([bytes](auto cells) { TakeBigEndian(bytes, cells); });
+  return result;
+}
+
+}  // namespace
+
+Df3ReadResult ReadDf3(const std::filesystem::path& path, const Df3SizeCheck& checkSizes) {
+  Reading result;
   const OpenedDf3 opened = OpenChecked(path, checkSizes, result);
-  if (!result.ok) return result;
-  return ReadBody(opened, std::move(result));
+  if (!result.ok) return Finished(std::move(result));
+  return Finished(ReadBody(opened, std::move(result)));
 }
 
 Df3ReadResult ReadDf3InBands(const std::filesystem::path& path, std::size_t bandCells,
                              const Df3BandVisit& visit, const Df3SizeCheck& checkSizes) {
-  Df3ReadResult result;
+  Reading result;
   const OpenedDf3 opened = OpenChecked(path, checkSizes, result);
-  if (!result.ok) return result;
+  if (!result.ok) return Finished(std::move(result));
   std::vector<std::uint8_t> buffer;
   try {
     if (!opened.length) {
       // A pipe or a device can be read only once, from its start: it is held whole.
       result = ReadBody(opened, std::move(result));
-      if (!result.ok) return result;
-      VisitBands(result.volume, nullptr, bandCells, visit, buffer);
+      if (result.ok) VisitBands(result.volume, nullptr, bandCells, visit, buffer);
       result.volume.cells = {};
-      return result;
+      return Finished(std::move(result));
     }
     errno = 0;
     if (!VisitBands(result.volume, opened.file.get(), bandCells, visit, buffer)) {
       // The file was cut short after its length was taken, or a read failed.
-      return Failed(std::move(result), Df3Failure::kCannotRead,
-                    errno != 0 ? ReadError() : "the file became shorter while it was read");
+      return Finished(Failed(std::move(result), Df3Failure::kCannotRead,
+                             errno != 0 ? ReadError() : "the file became shorter while it was read"));
     }
   } catch (const std::bad_alloc&) {
-    return Failed(std::move(result), Df3Failure::kNoMemory, "out of memory");
+    return Finished(Failed(std::move(result), Df3Failure::kNoMemory, "out of memory"));
   }
-  return result;
+  return Finished(std::move(result));
 }
 
 }  // namespace voxloom

@@ -8,9 +8,40 @@
 #include <string>
 #include <vector>
 
-#include "core/analysis/density_view.h"
+#include <span>
+#include "core/volume/volume.h"
 
 namespace voxloom {
+
+// Rows of a df3 file's cells as they stand in the file, handed over by ReadDf3InBands: xSize x
+// ySize x zSize cells of 1, 2 or 4 bytes each, most significant byte first, x varying fastest.
+// It owns nothing; the bytes live until the visit returns.
+struct Df3Rows {
+  std::int32_t xSize = 0;
+  std::int32_t ySize = 0;
+  std::int32_t zSize = 0;
+  // 1, 2 or 4.
+  int bytesPerCell = 1;
+  // xSize * ySize * zSize * bytesPerCell bytes.
+  std::span<const std::uint8_t> cells;
+
+  std::size_t CellCount() const noexcept { return cells.size() / bytesPerCell; }
+  // The value of the cell at index, x fastest.
+  std::uint32_t Value(std::size_t index) const noexcept {
+    const std::uint8_t* cell = cells.data() + index * bytesPerCell;
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytesPerCell; ++i) value = (value << 8) | cell[i];
+    return value;
+  }
+};
+
+// Rows y0 .. y0 + rows.ySize - 1 of layer z of a df3 file of `volumeSizes` cells.
+struct Df3Band {
+  Df3Rows rows;
+  std::array<std::int32_t, 3> volumeSizes{};
+  std::int32_t y0 = 0;
+  std::int32_t z = 0;
+};
 
 // How many bytes each cell takes, judged from the file's length exactly as POV-Ray judges it:
 // with n = x * y * z cells and `bodyLength` bytes after the 6-byte header, 4 when the body is
@@ -34,16 +65,6 @@ enum class Df3Failure : std::uint8_t {
   kRefusedSizes, // the caller's check refused the header's sizes
 };
 
-// A df3 file as read: its three sizes and its cells, 1, 2 or 4 bytes each, as they stand in
-// the file.
-struct Df3Volume {
-  std::array<std::uint16_t, 3> sizes{};
-  int bytesPerCell = 1;
-  std::vector<std::uint8_t> cells;
-
-  DensityView View() const noexcept;
-};
-
 // The outcome of ReadDf3.
 struct Df3ReadResult {
   bool ok = false;
@@ -51,8 +72,13 @@ struct Df3ReadResult {
   // Why, in a few plain words with the system's own error text where there is one, e.g.
   // "6 + 24 cells need 30, 54 or 102 bytes; the file has 31". Empty when ok.
   std::string reason;
-  // The sizes and cells when ok; otherwise what was read of the header.
-  Df3Volume volume;
+  // The header's sizes, as far as they were read; also when no cell is held (a size of 0, a
+  // read by bands, a failure).
+  std::array<std::uint16_t, 3> sizes{};
+  // The depth the file's length gives, when ok.
+  CellDepth depth = CellDepth::k8;
+  // The cells when ok and a read whole, in the machine's own byte order; empty when a size is 0.
+  Volume volume;
 };
 
 // Why the caller will not take a df3 file of these sizes, empty when it will.
@@ -68,7 +94,7 @@ using Df3SizeCheck = std::function<std::string(const std::array<std::uint16_t, 3
 // file is closed before returning; no exception escapes.
 Df3ReadResult ReadDf3(const std::filesystem::path& path, const Df3SizeCheck& checkSizes = {});
 
-using Df3BandVisit = std::function<void(const DensityBand& band)>;
+using Df3BandVisit = std::function<void(const Df3Band& band)>;
 
 // Reads a df3 file as ReadDf3 does, but hands its cells to `visit` by bands of whole rows of
 // at most bandCells cells (one row at least), each band in every layer from z = 0 up before

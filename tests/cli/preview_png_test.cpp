@@ -34,8 +34,9 @@ std::string BlockText() {
 
 // Where the panels of a volume of these sizes lie, as the preview lays them out.
 std::vector<picture::Panel> PanelsOfTheBlock() {
-  std::vector<std::uint8_t> cells(kX * kY * kZ, 0);
-  return picture::DrawProjections(DensityView{kX, kY, kZ, 1, cells}).panels;
+  Volume cells(CellDepth::k8);
+  cells.Resize(kX, kY, kZ);
+  return picture::DrawProjections(cells).panels;
 }
 
 class PreviewPng : public ::testing::TestWithParam<const char*> {};

@@ -9,6 +9,7 @@
 
 #include "cli/picture/png_file.h"
 #include "tests/support/png_read.h"
+#include "tests/support/example_volume.h"
 #include "tests/support/test_files.h"
 
 namespace voxloom::picture {
@@ -17,12 +18,12 @@ namespace {
 // 8 x 4 x 2 cells, 255 in the block x >= 6, y <= 1 of both layers and 0 elsewhere.
 struct BlockVolume {
   std::vector<std::uint8_t> cells;
-  DensityView view;
+  Volume view;
   BlockVolume() : cells(8 * 4 * 2, 0) {
     for (int z = 0; z < 2; ++z)
       for (int y = 0; y < 2; ++y)
         for (int x = 6; x < 8; ++x) cells[x + 8 * (y + 4 * z)] = 255;
-    view = DensityView{8, 4, 2, 1, cells};
+    view = test::VolumeOfBytes(8, 4, 2, 1, cells);
   }
 };
 
@@ -72,7 +73,7 @@ TEST(DrawProjections, ThreeLabelledPanelsSideBySide) {
 TEST(DrawSlices, EveryLayerOrTheChosenOnes) {
   std::vector<std::uint8_t> cells(2 * 2 * 5);
   for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::uint8_t>(i * 10);
-  const DensityView view{2, 2, 5, 1, cells};
+  const Volume view = test::VolumeOfBytes(2, 2, 5, 1, cells);
   const PreviewResult all = DrawSlices(view, 0);
   ASSERT_TRUE(all.ok) << all.reason;
   ASSERT_EQ(all.panels.size(), 5u);
@@ -94,26 +95,23 @@ TEST(DrawSlices, EveryLayerOrTheChosenOnes) {
 
 TEST(DrawProjections, GreyLevelsFollowTheDepthsFullScale) {
   const std::vector<std::uint8_t> cells{0x80, 0x00};  // one 16-bit cell, about half of 65535
-  const PreviewResult preview = DrawProjections(DensityView{1, 1, 1, 2, cells});
+  const PreviewResult preview = DrawProjections(test::VolumeOfBytes(1, 1, 1, 2, cells));
   ASSERT_TRUE(preview.ok);
   const Panel& z = preview.panels[0];
   EXPECT_EQ(preview.picture->At(z.left, z.top), (Colour{128, 128, 128}));
 }
 
 TEST(DrawProjections, RefusesNoCellsAndHugePictures) {
-  const PreviewResult empty = DrawProjections(DensityView{0, 3, 3, 1, {}});
+  const PreviewResult empty = DrawProjections(test::VolumeOfBytes(0, 3, 3, 1, {}));
   EXPECT_FALSE(empty.ok);
   EXPECT_EQ(empty.reason, "the volume has no cells to show");
   EXPECT_FALSE(empty.picture);
 
   // 16384 x 16384 x 1 cells: the z panel alone passes the pixel cap. The cells are never
-  // read, so calloc's untouched zero pages cost no memory.
-  constexpr std::size_t kCells = std::size_t{16384} * 16384;
-  const std::unique_ptr<std::uint8_t, decltype(&std::free)> block(
-      static_cast<std::uint8_t*>(std::calloc(kCells, 1)), &std::free);
-  ASSERT_TRUE(block);
-  const PreviewResult huge =
-      DrawProjections(DensityView{16384, 16384, 1, 1, {block.get(), kCells}});
+  // read, so the volume's untouched zero pages cost no memory.
+  Volume block(CellDepth::k8);
+  ASSERT_TRUE(block.Resize(16384, 16384, 1));
+  const PreviewResult huge = DrawProjections(block);
   EXPECT_FALSE(huge.ok);
   EXPECT_NE(huge.reason.find("a preview draws"), std::string::npos) << huge.reason;
 }

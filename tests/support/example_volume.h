@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/volume/volume.h"
 #include "core/volume/voxel_volume.h"
 
 namespace voxloom::test {
@@ -23,5 +24,10 @@ inline const std::vector<std::uint8_t> kExampleDf3 = {
 
 // The example as a loaded volume: its sizes stored and its cells in the grid.
 VoxelVolume ExampleVolume();
+
+// A volume of x by y by z cells of bytesPerCell bytes each, given as a df3 file holds them
+// (most significant byte first); a volume of no cells when a size is 0.
+Volume VolumeOfBytes(std::int32_t x, std::int32_t y, std::int32_t z, int bytesPerCell,
+                     const std::vector<std::uint8_t>& bytes);
 
 }  // namespace voxloom::test
