@@ -5,10 +5,12 @@
 #include <string>
 
 #include "cli/batch.h"
+#include "cli/deep_conversion.h"
 #include "cli/diagnostics.h"
 #include "cli/input_run.h"
 #include "cli/read_input.h"
 #include "cli/run_options.h"
+#include "cli/usage.h"
 #include "cli/shown_name.h"
 #include "core/df3/df3_writer.h"
 #include "core/volume/volume.h"
@@ -24,33 +26,34 @@ std::string Summary(const std::string& input, const Volume& volume) {
          " x " + std::to_string(volume.ZSize()) + ", " + std::to_string(cells) + " values\n";
 }
 
+// Reads input as convert would with the same --depth and --range, and says what it would write.
 InputReport CheckOne(const std::string& input, unsigned readerThreads, ReadProgress progress,
-                     const TextLayout& layout) {
-  InputReport report;
-  Volume volume(CellDepth::k8);
-  const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress), layout);
-  if (!loaded.ok) {
-    report.errors = LoadFailureMessage(input, loaded);
-    report.failed = true;
-    return report;
-  }
+                     const TextLayout& layout, const DeepMapping& mapping) {
+  MappedInput read = ReadMapped(input, mapping, readerThreads, progress, layout, std::nullopt,
+                                false);
+  InputReport& report = read.report;
+  if (report.failed) return report;
+  const Volume& volume = read.volume;
   // What convert would refuse to write is no good input either.
   if (const std::string problem = Df3SizeProblem(volume.XSize(), volume.YSize(), volume.ZSize());
       !problem.empty()) {
     report.errors = FileMessage(input, problem);
+    report.notes.clear();
     report.failed = true;
     return report;
   }
   report.summary = Summary(input, volume);
-  report.notes = ClampedNote(input, loaded, CellDepth::k8, std::nullopt, false);
   return report;
 }
 
-ExitStatus RunCheck(const RunOptions& options) {
+ExitStatus RunCheck(const CLI::App& command, const RunOptions& options) {
+  std::string error;
+  const DeepMapping mapping = MappingOfEach(options.mapping, options.inputs, "check", error);
+  if (!error.empty()) return ReportUsageError(command, error);
   const TextLayout layout = InputLayout(options.blankSeparated);
   return RunOverInputs(options, [&](const std::string& input, std::size_t,
                                     unsigned readerThreads, ReadProgress progress) {
-    return CheckOne(input, readerThreads, std::move(progress), layout);
+    return CheckOne(input, readerThreads, std::move(progress), layout, mapping);
   });
 }
 
@@ -61,7 +64,8 @@ Subcommand AddCheckCommand(CLI::App& program) {
   CLI::App* command =
       program.add_subcommand("check", "Read voxel text files and report on each; write nothing");
   AddRunOptions(*command, *options);
-  return {command, [options] { return RunCheck(*options); }};
+  AddMappingOptions(*command, options->mapping);
+  return {command, [command, options] { return RunCheck(*command, *options); }};
 }
 
 }  // namespace voxloom::cli

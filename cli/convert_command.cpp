@@ -52,48 +52,8 @@ InputReport ConvertOne(const ConvertOptions& options, const std::optional<DeepMa
     report.skipped = true;
     return report;
   }
-  if (mapping) {
-    return ConvertDeep(input, output, *mapping, options.transforms, readerThreads, progress,
-                       InputLayout(options.run.blankSeparated), measured);
-  }
-  Volume volume(CellDepth::k8);
-  const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress),
-                                      InputLayout(options.run.blankSeparated));
-  if (loaded.ok) report.notes = ClampedNote(input, loaded, CellDepth::k8, std::nullopt, true);
-  FinishConversion(input, loaded, options.transforms, volume, output, report);
-  return report;
-}
-
-// The mapping --depth and --range ask for, nothing when neither does; the usage error, or
-// empty, in error.
-std::optional<DeepMapping> CheckMapping(const ConvertOptions& options,
-                                        std::optional<RangeOption>& range, std::string& error) {
-  if (options.range) {
-    range = ParseRangeOption(*options.range, error);
-    if (!range) return std::nullopt;
-    if (range->kind != RangeOption::Kind::kFixed) {
-      for (const std::string& input : options.run.inputs) {
-        const std::string twice = "--range " + *options.range + " reads each input twice; ";
-        if (input == kStandardStream) {
-          error = twice + "standard input cannot be read twice: save it to a file first";
-          return std::nullopt;
-        }
-        // A pipe or a device would give the second read other bytes than the first.
-        if (const std::optional<FileIdentity> identity = IdentityOf(input);
-            identity && !identity->regular) {
-          error = twice + QuotedName(input) + " is not a regular file";
-          return std::nullopt;
-        }
-      }
-    }
-  }
-  if (options.depth == 8 && !range) return std::nullopt;
-  DeepMapping mapping;
-  mapping.depth = DepthOfBits(options.depth).value_or(CellDepth::k8);
-  if (range && range->kind == RangeOption::Kind::kFixed) mapping.range = range->fixed;
-  mapping.ownRange = range && range->kind == RangeOption::Kind::kAuto;
-  mapping.batchRange = range && range->kind == RangeOption::Kind::kAutoAll;
-  return mapping;
+  return ConvertDeep(input, output, mapping.value_or(DeepMapping{}), options.transforms,
+                     readerThreads, progress, InputLayout(options.run.blankSeparated), measured);
 }
 
 // What became of the inputs of a batch, counted as their reports come in, from any thread.
@@ -218,7 +178,8 @@ ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
   }
   std::optional<RangeOption> range;
   std::string error;
-  const std::optional<DeepMapping> mapping = CheckMapping(options, range, error);
+  const std::optional<DeepMapping> mapping =
+      MappingOf(options.run.mapping, options.run.inputs, range, error);
   if (!error.empty()) return ReportUsageError(command, error);
   if (const std::string missing = MissingOutputFolders(plan.outputs); !missing.empty()) {
     return ReportErrors(missing);

@@ -28,20 +28,7 @@ void AddConvertOptions(CLI::App& command, ConvertOptions& options) {
       ->check(CLI::Range(0, 32767));
   command.add_flag("--flip-y", options.transforms.flipY,
                    "Mirror the y axis, for data laid out like an image with row 0 at the top");
-  command
-      .add_option("--depth", options.depth,
-                  "Bits per df3 cell: 8, 16 or 32, written most significant byte first "
-                  "(default: 8)")
-      ->type_name("8|16|32")
-      ->check(CLI::IsMember({8, 16, 32}).description(""));
-  command
-      .add_option("--range", options.range,
-                  "Map real values linearly: MIN becomes 0 and MAX the depth's largest value, "
-                  "each v becoming floor((v - MIN) * (2^d - 1) / (MAX - MIN) + 0.5) at d bits, "
-                  "as numpy computes it; values outside are clamped; auto takes each file's own "
-                  "minimum and maximum (reading it twice), auto-all one over every input. Write "
-                  "--range=-40:60 when MIN is negative")
-      ->type_name("MIN:MAX|auto|auto-all");
+  AddMappingOptions(command, options.run.mapping);
 }
 
 }  // namespace voxloom::cli

@@ -19,8 +19,6 @@ struct ConvertOptions {
   std::optional<std::int32_t> startNumber;  // --start-number: of a pattern's first output
   bool naturalSort = false;                 // --natural-sort
   bool noClobber = false;
-  int depth = 8;                     // --depth: 8, 16 or 32
-  std::optional<std::string> range;  // --range, as given; see ParseRangeOption
   VolumeTransforms transforms;       // --pad and --flip-y
 };
 

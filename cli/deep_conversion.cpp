@@ -10,6 +10,8 @@
 #include "cli/range_option.h"
 #include "cli/read_input.h"
 #include "cli/save_output.h"
+#include "cli/shown_name.h"
+#include "cli/standard_stream.h"
 #include "core/df3/df3_writer.h"
 #include "core/text/voxel_text_reader.h"
 
@@ -27,6 +29,37 @@ ReadProgress HalfOf(const ReadProgress& progress, std::optional<std::uint64_t> s
 
 }  // namespace
 
+std::optional<DeepMapping> MappingOf(const MappingOptions& options,
+                                     const std::vector<std::string>& inputs,
+                                     std::optional<RangeOption>& range, std::string& error) {
+  if (options.range) {
+    range = ParseRangeOption(*options.range, error);
+    if (!range) return std::nullopt;
+    if (range->kind != RangeOption::Kind::kFixed) {
+      for (const std::string& input : inputs) {
+        const std::string twice = "--range " + *options.range + " reads each input twice; ";
+        if (input == kStandardStream) {
+          error = twice + "standard input cannot be read twice: save it to a file first";
+          return std::nullopt;
+        }
+        // A pipe or a device would give the second read other bytes than the first.
+        if (const std::optional<FileIdentity> identity = IdentityOf(input);
+            identity && !identity->regular) {
+          error = twice + QuotedName(input) + " is not a regular file";
+          return std::nullopt;
+        }
+      }
+    }
+  }
+  if (options.depth == 8 && !range) return std::nullopt;
+  DeepMapping mapping;
+  mapping.depth = DepthOfBits(options.depth).value_or(CellDepth::k8);
+  if (range && range->kind == RangeOption::Kind::kFixed) mapping.range = range->fixed;
+  mapping.ownRange = range && range->kind == RangeOption::Kind::kAuto;
+  mapping.batchRange = range && range->kind == RangeOption::Kind::kAutoAll;
+  return mapping;
+}
+
 std::string TooWideMessage(const ValueRange& range) {
   return "range " + FormatRange(range) + ": " + std::string(kTooWide) + "; give --range MIN:MAX";
 }
@@ -39,7 +72,7 @@ std::string ConstantNote(const ValueRange& range) {
 InputReport FindInputRange(const std::string& input, unsigned readerThreads,
                            const ReadProgress& progress, const TextLayout& layout,
                            std::optional<ValueRange>& range,
-                           std::optional<FileIdentity>& identity) {
+                           std::optional<FileIdentity>& identity, LoadResult* load) {
   InputReport report;
   identity = IdentityOf(input);
   // Standard input, a regular file here, is read through the offset the shell left: it is put
@@ -48,6 +81,7 @@ InputReport FindInputRange(const std::string& input, unsigned readerThreads,
       InputPath(input) == kStandardInputPath ? lseek(STDIN_FILENO, 0, SEEK_CUR) : off_t{-1};
   const RangeResult found =
       FindValueRange(InputPath(input), InputReadSettings(readerThreads, progress, layout));
+  if (load != nullptr) *load = found.load;
   if (start >= 0 && lseek(STDIN_FILENO, start, SEEK_SET) != start && found.load.ok) {
     report.errors = FileMessage(input, std::string("standard input could not be read again: ") +
                                            std::strerror(errno));
@@ -55,7 +89,7 @@ InputReport FindInputRange(const std::string& input, unsigned readerThreads,
     return report;
   }
   if (!found.load.ok) {
-    report.errors = ConvertFailureMessage(input, found.load);
+    report.errors = LoadFailureMessage(input, found.load);
     report.failed = true;
     return report;
   }
@@ -63,21 +97,33 @@ InputReport FindInputRange(const std::string& input, unsigned readerThreads,
   return report;
 }
 
-InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
-                        const DeepMapping& mapping, const VolumeTransforms& transforms,
-                        unsigned readerThreads, const ReadProgress& progress,
-                        const TextLayout& layout, std::optional<FileIdentity> measured) {
-  InputReport report;
+DeepMapping MappingOfEach(const MappingOptions& options, const std::vector<std::string>& inputs,
+                          const std::string& command, std::string& error) {
+  std::optional<RangeOption> range;
+  const DeepMapping mapping = MappingOf(options, inputs, range, error).value_or(DeepMapping{});
+  if (error.empty() && mapping.batchRange) {
+    error = "--range auto-all finds one range over a batch, which only convert writes; " +
+            command + " takes --range MIN:MAX or auto";
+  }
+  return mapping;
+}
+
+MappedInput ReadMapped(const std::string& input, const DeepMapping& mapping,
+                       unsigned readerThreads, const ReadProgress& progress,
+                       const TextLayout& layout, std::optional<FileIdentity> measured,
+                       bool convert) {
+  MappedInput read{Volume(mapping.depth), {}, {}};
+  InputReport& report = read.report;
   std::optional<ValueRange> range = mapping.range;
   const std::optional<std::uint64_t> size = InputSize(input);
   if (mapping.ownRange) {
     report = FindInputRange(input, readerThreads, HalfOf(progress, size, false), layout, range,
-                            measured);
-    if (report.failed) return report;
+                            measured, &read.loaded);
+    if (report.failed) return read;
     if (!range->IsMappable()) {
       report.errors = FileMessage(input, TooWideMessage(*range));
       report.failed = true;
-      return report;
+      return read;
     }
     report.notes += FileMessage(input, "range " + FormatRange(*range));
     if (const std::string note = ConstantNote(*range); !note.empty()) {
@@ -87,21 +133,35 @@ InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
   const ReadProgress readProgress = mapping.ownRange ? HalfOf(progress, size, true) : progress;
   const ParallelReadSettings settings = InputReadSettings(readerThreads, readProgress, layout);
 
-  Volume volume(mapping.depth);
-  const LoadResult loaded = range ? ReadVoxelText(InputPath(input), volume, *range, settings)
-                                  : ReadVoxelText(InputPath(input), volume, settings);
-  if (loaded.ok && (mapping.ownRange || mapping.batchRange) &&
-      (!measured || IdentityOf(input) != *measured)) {
+  read.loaded = range ? ReadVoxelText(InputPath(input), read.volume, *range, settings)
+                      : ReadVoxelText(InputPath(input), read.volume, settings);
+  if (!read.loaded.ok) {
+    report.errors = LoadFailureMessage(input, read.loaded);
+    report.failed = true;
+    return read;
+  }
+  if ((mapping.ownRange || mapping.batchRange) && (!measured || IdentityOf(input) != *measured)) {
     report.errors = FileMessage(input, std::string("the file changed between the two reads of "
                                                    "--range ") +
                                            (mapping.ownRange ? "auto" : "auto-all") +
-                                           "; nothing written");
+                                           (convert ? "; nothing written" : ""));
     report.failed = true;
-    return report;
+    return read;
   }
-  if (loaded.ok) report.notes += ClampedNote(input, loaded, mapping.depth, range, true);
-  FinishConversion(input, loaded, transforms, volume, output, report);
-  return report;
+  report.notes += ClampedNote(input, read.loaded, mapping.depth, range, convert);
+  return read;
+}
+
+InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
+                        const DeepMapping& mapping, const VolumeTransforms& transforms,
+                        unsigned readerThreads, const ReadProgress& progress,
+                        const TextLayout& layout, std::optional<FileIdentity> measured) {
+  MappedInput read =
+      ReadMapped(input, mapping, readerThreads, progress, layout, std::move(measured), true);
+  if (!read.report.failed) {
+    FinishConversion(input, read.loaded, transforms, read.volume, output, read.report);
+  }
+  return read.report;
 }
 
 }  // namespace voxloom::cli

@@ -2,12 +2,16 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/batch.h"
 #include "cli/file_identity.h"
 #include "cli/output_naming.h"
+#include "cli/range_option.h"
+#include "cli/run_options.h"
 #include "cli/transform_volume.h"
-#include "core/volume/cell.h"
+#include "core/text/voxel_text_reader.h"
+#include "core/volume/volume.h"
 #include "core/text/read_settings.h"
 #include "core/text/value_range.h"
 
@@ -24,6 +28,38 @@ struct DeepMapping {
   bool batchRange = false;
 };
 
+// The mapping that --depth and --range ask for, for these inputs; nothing when they ask for
+// none (8 bits, whole numbers), or, with the usage error in error, when they cannot be read so
+// (a --range that reads each input twice over a pipe, say). range gets --range as parsed.
+std::optional<DeepMapping> MappingOf(const MappingOptions& options,
+                                     const std::vector<std::string>& inputs,
+                                     std::optional<RangeOption>& range, std::string& error);
+
+// An input read as a mapping asks: its cells, the reader's outcome, and what to say of it.
+struct MappedInput {
+  Volume volume;
+  LoadResult loaded;
+  // The errors when the input could not be read (or its range found, or the file changed
+  // between the two reads of --range auto), else as notes the range it was found to have, that
+  // a constant input maps to 0, and how many cells were clamped.
+  InputReport report;
+};
+
+// Reads input at mapping's depth and through its range, finding the range first for --range
+// auto: the one read of voxel text behind every subcommand. convert says the notes as a
+// conversion does ("--depth 16 keeps their values", "nothing written"), not as a report of
+// what convert would do; measured is as for ConvertDeep.
+MappedInput ReadMapped(const std::string& input, const DeepMapping& mapping,
+                       unsigned readerThreads, const ReadProgress& progress,
+                       const TextLayout& layout, std::optional<FileIdentity> measured,
+                       bool convert);
+
+// MappingOf for a subcommand that reads each input on its own and writes no df3 (check, inspect,
+// preview, named by command): --range auto-all, one range over a batch, is a usage error too.
+// The mapping is the default one (8 bits, whole numbers) when none is asked for.
+DeepMapping MappingOfEach(const MappingOptions& options, const std::vector<std::string>& inputs,
+                          const std::string& command, std::string& error);
+
 // Converts input to output at mapping's depth and through its range, mirrored and padded as
 // transforms say. The report holds the reader's or writer's error, and as notes the range an
 // input was found to have, that a constant input maps to 0, and how many cells were clamped.
@@ -37,11 +73,11 @@ InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
 
 // The range of input's real values, for a batch's one range (--range auto-all), and the
 // identity of the input before it was read; the report holds the reader's error when there is
-// no range.
+// no range, and load, when given, the reader's outcome.
 InputReport FindInputRange(const std::string& input, unsigned readerThreads,
                            const ReadProgress& progress, const TextLayout& layout,
                            std::optional<ValueRange>& range,
-                           std::optional<FileIdentity>& identity);
+                           std::optional<FileIdentity>& identity, LoadResult* load = nullptr);
 
 // Why a range found by a first read cannot be mapped.
 std::string TooWideMessage(const ValueRange& range);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "cli/deep_conversion.h"
 #include "cli/diagnostics.h"
 #include "cli/read_input.h"
 #include "core/df3/df3_writer.h"
@@ -19,7 +20,7 @@ bool IsDf3Name(const std::string& input) {
 
 DensityInput DensityInput::Read(const std::string& input, unsigned readerThreads,
                                 ReadProgress progress, const TextLayout& layout,
-                                const Df3SizeCheck& checkSizes) {
+                                const DeepMapping& mapping, const Df3SizeCheck& checkSizes) {
   DensityInput read;
   if (IsDf3Name(input)) {
     Df3ReadResult result = ReadDf3(input, checkSizes);
@@ -33,21 +34,25 @@ DensityInput DensityInput::Read(const std::string& input, unsigned readerThreads
     read.volume_ = std::move(result.volume);
     return read;
   }
-  Volume& volume = read.volume_;
-  const LoadResult loaded = ReadInput(input, volume, readerThreads, std::move(progress), layout);
+  MappedInput mapped =
+      ReadMapped(input, mapping, readerThreads, progress, layout, std::nullopt, false);
+  read.volume_ = std::move(mapped.volume);
+  read.depth_ = mapping.depth;
+  const Volume& volume = read.volume_;
+  const LoadResult& loaded = mapped.loaded;
   read.sizes_ = volume.Sizes();
-  if (!loaded.ok) {
-    read.reason_ = loaded.reason;
-    read.line_ = loaded.line;
-    read.column_ = loaded.column;
-    read.error_ = LoadFailureMessage(input, loaded);
+  if (mapped.report.failed) {
+    read.reason_ = loaded.ok ? mapped.report.errors : loaded.reason;
+    read.line_ = loaded.ok ? 0 : loaded.line;
+    read.column_ = loaded.ok ? 0 : loaded.column;
+    read.error_ = mapped.report.errors;
   } else if (std::string problem = Df3SizeProblem(volume.XSize(), volume.YSize(), volume.ZSize());
              !problem.empty()) {
     // A text that convert cannot make a df3 of is refused as convert refuses it.
     read.error_ = FileMessage(input, problem);
     read.reason_ = std::move(problem);
   } else {
-    read.notes_ = ClampedNote(input, loaded, CellDepth::k8, std::nullopt, false);
+    read.notes_ = std::move(mapped.report.notes);
   }
   return read;
 }

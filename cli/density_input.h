@@ -4,6 +4,7 @@
 #include <string>
 #include <array>
 
+#include "cli/deep_conversion.h"
 #include "core/df3/df3_reader.h"
 #include "core/text/read_settings.h"
 #include "core/volume/volume.h"
@@ -17,16 +18,18 @@ bool IsDf3Name(const std::string& input);
 // An input read whole, as a df3 file or as voxel text, whichever its name says.
 class DensityInput {
  public:
-  // Reads input with ReadDf3 or, for voxel text in layout, with the core's text reader on
-  // readerThreads threads. On failure error holds the message to print, in the GNU form with
+  // Reads input with ReadDf3 or, for voxel text in layout, as convert reads it with mapping
+  // (its depth and range) on readerThreads threads. On failure error holds the message to print, in the GNU form with
   // the reader's line and column where it gives them. `checkSizes` judges a df3 file's sizes
   // before its cells are read.
   static DensityInput Read(const std::string& input, unsigned readerThreads, ReadProgress progress,
-                           const TextLayout& layout, const Df3SizeCheck& checkSizes = {});
+                           const TextLayout& layout, const DeepMapping& mapping = {},
+                           const Df3SizeCheck& checkSizes = {});
 
   bool Ok() const noexcept { return error_.empty(); }
   const std::string& Error() const noexcept { return error_; }
-  // What to say unless quiet: how many cells of a voxel text were clamped; else empty.
+  // What to say unless quiet: the range found and how many cells of a voxel text were clamped;
+  // else empty.
   const std::string& Notes() const noexcept { return notes_; }
   // The reason alone, without the program and file names, for JSON.
   const std::string& Reason() const noexcept { return reason_; }

@@ -47,10 +47,6 @@ std::string FailureMessage(std::string_view file, const LoadResult& result,
 }  // namespace
 
 std::string LoadFailureMessage(std::string_view file, const LoadResult& result) {
-  return FailureMessage(file, result, "; only convert reads real values, with --range");
-}
-
-std::string ConvertFailureMessage(std::string_view file, const LoadResult& result) {
   return FailureMessage(file, result, "; real values need --range (e.g. --range auto)");
 }
 

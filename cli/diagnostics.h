@@ -29,9 +29,8 @@ std::string PlaceMessage(std::string_view file, std::size_t line, std::size_t co
 
 // Why file failed to load, at its place in the text when the reader gives one, with how to
 // read it where the refused field shows that: numbers separated by blanks, or real values,
-// which convert reads with --range and the other subcommands do not read.
+// which every subcommand reads with --range.
 std::string LoadFailureMessage(std::string_view file, const LoadResult& result);
-std::string ConvertFailureMessage(std::string_view file, const LoadResult& result);
 // "voxloom-cli: FILE: N cells clamped into MIN:MAX" after a read through range, "...clamped
 // into 0..255; --range keeps their values, --depth 16 or 32 those above 255" after a read of
 // whole numbers at depth (with "convert" before the options where the command is another);

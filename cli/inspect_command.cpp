@@ -4,11 +4,13 @@
 #include <string>
 
 #include "cli/batch.h"
+#include "cli/deep_conversion.h"
 #include "cli/density_input.h"
 #include "cli/figures_report.h"
 #include "cli/input_run.h"
 #include "cli/read_input.h"
 #include "cli/run_options.h"
+#include "cli/usage.h"
 
 namespace voxloom::cli {
 namespace {
@@ -18,10 +20,10 @@ struct InspectOptions {
   bool json = false;
 };
 
-InputReport InspectOne(const InspectOptions& options, const std::string& input,
-                       unsigned readerThreads, ReadProgress progress) {
+InputReport InspectOne(const InspectOptions& options, const DeepMapping& mapping,
+                       const std::string& input, unsigned readerThreads, ReadProgress progress) {
   const DensityInput read = DensityInput::Read(input, readerThreads, std::move(progress),
-                                               InputLayout(options.run.blankSeparated));
+                                               InputLayout(options.run.blankSeparated), mapping);
   InputReport report;
   report.notes = read.Notes();
   if (!read.Ok()) {
@@ -34,6 +36,16 @@ InputReport InspectOne(const InspectOptions& options, const std::string& input,
     report.output = FiguresText(input, read);
   }
   return report;
+}
+
+ExitStatus RunInspect(const CLI::App& command, const InspectOptions& options) {
+  std::string error;
+  const DeepMapping mapping = MappingOfEach(options.run.mapping, options.run.inputs, "inspect", error);
+  if (!error.empty()) return ReportUsageError(command, error);
+  return RunOverInputs(options.run, [&](const std::string& input, std::size_t,
+                                        unsigned readerThreads, ReadProgress progress) {
+    return InspectOne(options, mapping, input, readerThreads, std::move(progress));
+  });
 }
 
 }  // namespace
@@ -52,12 +64,8 @@ Subcommand AddInspectCommand(CLI::App& program) {
       "Print the report and the errors, nothing else: no progress line");
   command->add_flag("--json", options->json,
                     "Print one JSON object per file, on one line each, instead of text");
-  return {command, [options] {
-            return RunOverInputs(options->run, [&](const std::string& input, std::size_t,
-                                                   unsigned readerThreads, ReadProgress progress) {
-              return InspectOne(*options, input, readerThreads, std::move(progress));
-            });
-          }};
+  AddMappingOptions(*command, options->run.mapping);
+  return {command, [command, options] { return RunInspect(*command, *options); }};
 }
 
 }  // namespace voxloom::cli

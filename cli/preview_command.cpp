@@ -9,6 +9,7 @@
 
 #include "cli/console.h"
 #include "cli/density_input.h"
+#include "cli/deep_conversion.h"
 #include "cli/diagnostics.h"
 #include "cli/interruption.h"
 #include "cli/output_file.h"
@@ -27,6 +28,7 @@ struct PreviewOptions {
   std::string output;
   // Each --slices given, 0 for every slice; the last one counts, and none draws projections.
   std::vector<std::int32_t> slices;
+  MappingOptions mapping;  // --depth and --range, for voxel text
 
   std::optional<std::int32_t> Slices() const {
     return slices.empty() ? std::nullopt : std::optional(slices.back());
@@ -34,10 +36,10 @@ struct PreviewOptions {
 };
 
 // The error lines of a preview that failed, empty when the picture was written.
-std::string Preview(const PreviewOptions& options) {
+std::string Preview(const PreviewOptions& options, const DeepMapping& mapping) {
   // A picture too large to draw is refused from a df3 file's header, before its cells are read.
   const DensityInput read = DensityInput::Read(
-      options.input, UsableCpuCount(), {}, InputLayout(false),
+      options.input, UsableCpuCount(), {}, InputLayout(false), mapping,
       [&](const std::array<std::uint16_t, 3>& sizes) {
         return picture::PreviewSizeProblem({sizes[0], sizes[1], sizes[2]}, options.Slices());
       });
@@ -66,8 +68,11 @@ ExitStatus RunPreview(const CLI::App& command, const PreviewOptions& options) {
       !error.empty()) {
     return ReportUsageError(command, error);
   }
+  std::string error;
+  const DeepMapping mapping = MappingOfEach(options.mapping, {options.input}, "preview", error);
+  if (!error.empty()) return ReportUsageError(command, error);
   EndOnInterruptBetweenWrites();
-  return ReportErrors(Preview(options));
+  return ReportErrors(Preview(options, mapping));
 }
 
 }  // namespace
@@ -94,6 +99,7 @@ Subcommand AddPreviewCommand(CLI::App& program) {
                  "first to the last, written --slices=N")
       ->type_name("[=N]")
       ->check(CLI::Range(0, INT32_MAX));
+  AddMappingOptions(*command, options->mapping);
   return {command, [command, options] { return RunPreview(*command, *options); }};
 }
 

@@ -2,10 +2,20 @@
 
 #include <CLI/CLI.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace voxloom::cli {
+
+// What --depth and --range ask of the cells read, as given.
+struct MappingOptions {
+  int depth = 8;                     // --depth: 8, 16 or 32
+  std::optional<std::string> range;  // --range, as given; see ParseRangeOption
+};
+
+// Adds --depth and --range to command, filling options.
+void AddMappingOptions(CLI::App& command, MappingOptions& options);
 
 // The options every subcommand that reads inputs shares, with the inputs themselves.
 struct RunOptions {
@@ -14,6 +24,7 @@ struct RunOptions {
   bool quiet = false;
   bool progress = false;
   bool blankSeparated = false;  // --separator whitespace
+  MappingOptions mapping;       // --depth and --range, where AddMappingOptions adds them
 };
 
 // Adds INPUT..., -j/--jobs, -q/--quiet, --progress and --separator to command, filling

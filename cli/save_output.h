@@ -18,11 +18,10 @@ inline std::string KeptOutputNote(const OutputTarget& output) {
   return FileMessage(output.path.string(), "exists; not replaced (--no-clobber)");
 }
 
-// Writes volume (any volume the core has a WriteDf3 for) to output: a file, through the core's
-// SaveFile and as a write under way, or standard output. A failure goes into report; a file
-// that --no-clobber keeps, one that appeared while the input was read, into its notes.
-template <class Volume>
-void SaveOutput(const std::string& input, const OutputTarget& output, const Volume& volume,
+// Writes volume to output: a file, through the core's SaveFile and as a write under way, or
+// standard output. A failure goes into report; a file that --no-clobber keeps, one that
+// appeared while the input was read, into its notes.
+inline void SaveOutput(const std::string& input, const OutputTarget& output, const Volume& volume,
                 InputReport& report) {
   const SaveResult saved = [&] {
     if (output.ToStandardOutput()) return WriteDf3(stdout, volume);
@@ -38,15 +37,14 @@ void SaveOutput(const std::string& input, const OutputTarget& output, const Volu
   }
 }
 
-// Ends the conversion of input once it has been read into volume, for either kind of volume:
-// a failed read or transform goes into report and nothing is written; otherwise the volume is
-// shaped as transforms say and saved to output.
-template <class Volume>
-void FinishConversion(const std::string& input, const LoadResult& loaded,
+// Ends the conversion of input once it has been read into volume: a failed read or transform
+// goes into report and nothing is written; otherwise the volume is shaped as transforms say
+// and saved to output.
+inline void FinishConversion(const std::string& input, const LoadResult& loaded,
                       const VolumeTransforms& transforms, Volume& volume,
                       const OutputTarget& output, InputReport& report) {
   if (!loaded.ok) {
-    report.errors = ConvertFailureMessage(input, loaded);
+    report.errors = LoadFailureMessage(input, loaded);
     report.failed = true;
     return;
   }

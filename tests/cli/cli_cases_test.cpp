@@ -1012,9 +1012,39 @@ const CliCase kCases[] = {
      {"voxloom-cli: r.txt:2:1: \"1.000000000000000000...\" is not a whole number; real values "
       "need --range (e.g. --range auto)"},
      {{"r.txt", "1,1,1\n1.000000000000000000e+00\n"}}},
-    {"CheckSaysOnlyConvertReadsReals", {{"sim.txt", kSim}}, "$CLI check sim.txt", 1,
-     {"voxloom-cli: sim.txt:2:1: \"-1.5\" is not a whole number; only convert reads real values, "
-      "with --range"},
+    {"CheckSaysRealsNeedARange", {{"sim.txt", kSim}}, "$CLI check sim.txt", 1,
+     {"voxloom-cli: sim.txt:2:1: \"-1.5\" is not a whole number; real values need --range "
+      "(e.g. --range auto)"},
+     {{"sim.txt", kSim}}},
+    // check, inspect and preview read as convert would with the same --depth and --range.
+    {"CheckReadsRealsAsConvertWould", {{"sim.txt", kSim}}, "$CLI check --range auto sim.txt", 0,
+     {"voxloom-cli: sim.txt: range -1.5:3"}, {{"sim.txt", kSim}}, "sim.txt: 3 x 2 x 1, 6 values\n"},
+    {"CheckAtSixteenBitsSaysWhatIsClamped", {{"big.txt", "2,1,1\n1000,70000\n"}},
+     "$CLI check --depth 16 big.txt", 0,
+     {"voxloom-cli: big.txt: 1 cell clamped into 0..65535; convert --range keeps their values, "
+      "convert --depth 32 those above 65535"},
+     {{"big.txt", "2,1,1\n1000,70000\n"}}, "big.txt: 2 x 1 x 1, 2 values\n"},
+    {"InspectAtSixteenBitsKeepsTheValues", {{"big.txt", "2,1,1\n1000,70000\n"}},
+     "$CLI inspect --depth 16 --json big.txt", 0,
+     {"voxloom-cli: big.txt: 1 cell clamped into 0..65535; convert --range keeps their values, "
+      "convert --depth 32 those above 65535"},
+     {{"big.txt", "2,1,1\n1000,70000\n"}},
+     "{\"bits\":16,\"cells\":2,\"file\":\"big.txt\",\"format\":\"voxel text\",\"histogram\":["
+     "{\"cells\":1,\"first\":0,\"last\":6553},{\"cells\":0,\"first\":6554,\"last\":13107},"
+     "{\"cells\":0,\"first\":13108,\"last\":19660},{\"cells\":0,\"first\":19661,\"last\":26214},"
+     "{\"cells\":0,\"first\":26215,\"last\":32767},{\"cells\":0,\"first\":32768,\"last\":39321},"
+     "{\"cells\":0,\"first\":39322,\"last\":45875},{\"cells\":0,\"first\":45876,\"last\":52428},"
+     "{\"cells\":0,\"first\":52429,\"last\":58982},{\"cells\":1,\"first\":58983,\"last\":65535}],"
+     "\"maximum\":65535,\"mean\":33267.5,\"minimum\":1000,\"sizes\":[2,1,1],\"zeroCells\":0,"
+     "\"zeroShare\":0.0}\n"},
+    {"PreviewThroughARange", {{"sim.txt", kSim}},
+     "$CLI preview --range=-2:4 sim.txt -o p.png && head -c 8 p.png > signature && rm p.png", 0,
+     {}, {{"sim.txt", kSim}, {"signature", kPngSignature}}},
+    {"CheckRefusesOneRangeOverABatch", {{"sim.txt", kSim}}, "$CLI check --range auto-all sim.txt",
+     2,
+     Usage("--range auto-all finds one range over a batch, which only convert writes; check "
+           "takes --range MIN:MAX or auto",
+           "voxloom-cli check"),
      {{"sim.txt", kSim}}},
     // floor((v - min) * (2^d - 1) / (max - min) + 0.5) in doubles, at every depth and parser.
     {"ExactHalfAt16Bits", {{"h.txt", "1,1,1\n129.73\n"}},
