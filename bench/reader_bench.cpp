@@ -142,7 +142,7 @@ void LoadAndSave(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     VoxelVolume volume;
-    const bool loaded = voxloom::ReadVoxelText(sample.text, volume, settings).ok;
+    const bool loaded = voxloom::ReadVoxelText(sample.text, volume, settings).ok();
     const double load = SecondsSince(start);
     if (!loaded || !voxloom::WriteDf3(df3, volume).ok) {
       state.SkipWithError("conversion failed");
@@ -207,7 +207,7 @@ void LoadLayout(benchmark::State& state) {
   for (auto _ : state) {
     VoxelVolume volume;
     const auto start = std::chrono::steady_clock::now();
-    if (!voxloom::ReadVoxelText(sample.text, volume, settings).ok) {
+    if (!voxloom::ReadVoxelText(sample.text, volume, settings).ok()) {
       state.SkipWithError("load failed");
       return;
     }

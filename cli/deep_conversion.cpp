@@ -82,13 +82,13 @@ InputReport FindInputRange(const std::string& input, unsigned readerThreads,
   const RangeResult found =
       FindValueRange(InputPath(input), InputReadSettings(readerThreads, progress, layout));
   if (load != nullptr) *load = found.load;
-  if (start >= 0 && lseek(STDIN_FILENO, start, SEEK_SET) != start && found.load.ok) {
+  if (start >= 0 && lseek(STDIN_FILENO, start, SEEK_SET) != start && found.load.ok()) {
     report.errors = FileMessage(input, std::string("standard input could not be read again: ") +
                                            std::strerror(errno));
     report.failed = true;
     return report;
   }
-  if (!found.load.ok) {
+  if (!found.load.ok()) {
     report.errors = LoadFailureMessage(input, found.load);
     report.failed = true;
     return report;
@@ -135,7 +135,7 @@ MappedInput ReadMapped(const std::string& input, const DeepMapping& mapping,
 
   read.loaded = range ? ReadVoxelText(InputPath(input), read.volume, *range, settings)
                       : ReadVoxelText(InputPath(input), read.volume, settings);
-  if (!read.loaded.ok) {
+  if (!read.loaded.ok()) {
     report.errors = LoadFailureMessage(input, read.loaded);
     report.failed = true;
     return read;

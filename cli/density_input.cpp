@@ -42,9 +42,9 @@ DensityInput DensityInput::Read(const std::string& input, unsigned readerThreads
   const LoadResult& loaded = mapped.loaded;
   read.sizes_ = volume.Sizes();
   if (mapped.report.failed) {
-    read.reason_ = loaded.ok ? mapped.report.errors : loaded.reason;
-    read.line_ = loaded.ok ? 0 : loaded.line;
-    read.column_ = loaded.ok ? 0 : loaded.column;
+    read.reason_ = loaded.ok() ? mapped.report.errors : loaded.reason;
+    read.line_ = loaded.ok() ? 0 : loaded.line;
+    read.column_ = loaded.ok() ? 0 : loaded.column;
     read.error_ = mapped.report.errors;
   } else if (std::string problem = Df3SizeProblem(volume.XSize(), volume.YSize(), volume.ZSize());
              !problem.empty()) {

@@ -43,7 +43,7 @@ inline void SaveOutput(const std::string& input, const OutputTarget& output, con
 inline void FinishConversion(const std::string& input, const LoadResult& loaded,
                       const VolumeTransforms& transforms, Volume& volume,
                       const OutputTarget& output, InputReport& report) {
-  if (!loaded.ok) {
+  if (!loaded.ok()) {
     report.errors = LoadFailureMessage(input, loaded);
     report.failed = true;
     return;

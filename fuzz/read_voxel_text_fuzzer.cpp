@@ -203,11 +203,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const CellDepth depth : {CellDepth::k8, CellDepth::k16, CellDepth::k32}) {
     Volume volume(depth, kFuzzCellLimit);
     voxloom::LoadResult loaded = voxloom::ReadVoxelText(InputPath(), volume, trial.range, one);
-    if (!loaded.ok) {
+    if (!loaded.ok()) {
       volume = Volume(depth, kFuzzCellLimit);
       loaded = voxloom::ReadVoxelText(InputPath(), volume, one);
     }
-    if (!loaded.ok) continue;
+    if (!loaded.ok()) continue;
     if (volume.XSize() <= 65535 && volume.YSize() <= 65535 && volume.ZSize() <= 65535) {
       CheckDeepSave(volume, "deep.df3");
     }

@@ -101,10 +101,10 @@ TEST_P(DeepRead, GivesTheCellsOrSaysWhereAndWhy) {
     Volume volume(c.depth);
     const LoadResult load = c.range ? ReadVoxelText(path, volume, *c.range, settings)
                                     : ReadVoxelText(path, volume, settings);
-    EXPECT_EQ(load.ok, c.where.empty());
+    EXPECT_EQ(load.ok(), c.where.empty());
     EXPECT_EQ(load.Describe(), c.where);
     EXPECT_EQ(CellValues(volume), c.cells);
-    if (load.ok) {
+    if (load.ok()) {
       EXPECT_EQ(load.clampedCells, c.clamped);
     }
   }
@@ -122,7 +122,7 @@ TEST(DeepRead, TakesTheSameCellsAsTheWindowAtEightBits) {
     const LoadResult expected = ReadVoxelText(path, window);
     const LoadResult result = ReadVoxelText(path, deep);
     EXPECT_EQ(result.Describe(), expected.Describe()) << c.name;
-    if (!expected.ok) continue;
+    if (!expected.ok()) continue;
     const auto cells = window.VoxelData();
     EXPECT_EQ(CellValues(deep), Values(cells.begin(), cells.end())) << c.name;
   }
@@ -137,7 +137,7 @@ TEST(DeepRead, KeepsARealFieldThatStraddlesTwoReadBuffers) {
   Volume volume(CellDepth::k16);
   const LoadResult mapped = ReadVoxelText(folder.Write("in.txt", text), volume, {0, 1},
                                           ParallelReadSettings::OneThread());
-  ASSERT_TRUE(mapped.ok) << mapped.Describe();
+  ASSERT_TRUE(mapped.ok()) << mapped.Describe();
   for (std::size_t i = 0; i < count; ++i) {
     ASSERT_EQ(volume.CellValue(i), i % 2 == 0 ? 0u : 65535u) << i;
   }
@@ -175,13 +175,13 @@ TEST(FindValueRange, GivesTheSmallestAndLargestValueOfTheCellsOnly) {
     for (const auto& settings :
          {ParallelReadSettings::OneThread(), ParallelReadSettings::Split(2, 3)}) {
       const RangeResult found = FindValueRange(folder.Write("in.txt", c.text), settings);
-      ASSERT_TRUE(found.load.ok) << c.text << ": " << found.load.Describe();
+      ASSERT_TRUE(found.load.ok()) << c.text << ": " << found.load.Describe();
       EXPECT_EQ(found.range.min, c.range.min) << c.text;
       EXPECT_EQ(found.range.max, c.range.max) << c.text;
     }
   }
   const RangeResult broken = FindValueRange(folder.Write("in.txt", "2,1,1\n1,nan"));
-  EXPECT_FALSE(broken.load.ok);
+  EXPECT_FALSE(broken.load.ok());
   EXPECT_EQ(broken.load.Describe(), "line 2, column 3: \"nan\" is not a real number");
 }
 
@@ -203,7 +203,7 @@ TEST(DeepDf3Writer, WritesTwoOrFourBytesACellMostSignificantFirst) {
   const auto text = folder.Write("in.txt", test::kExampleText);
   for (const CellDepth depth : {CellDepth::k8, CellDepth::k16, CellDepth::k32}) {
     Volume volume(depth);
-    ASSERT_TRUE(ReadVoxelText(text, volume).ok);
+    ASSERT_TRUE(ReadVoxelText(text, volume).ok());
     const auto out = folder.Path() / "out.df3";
     ASSERT_TRUE(WriteDf3(out, volume).ok);
     std::vector<std::uint8_t> expected = {0, 4, 0, 3, 0, 2};

@@ -33,7 +33,7 @@ TEST_P(LoadFailureKinds, NameTheCause) {
                                                                    : folder.Write("in.txt", c.text);
   VoxelVolume volume(1000);  // grids beyond 1000 cells cannot be had
   const LoadResult result = ReadVoxelText(path, volume);
-  EXPECT_EQ(result.ok, c.failure == LoadFailure::kNone);
+  EXPECT_EQ(result.ok(), c.failure == LoadFailure::kNone);
   EXPECT_EQ(result.failure, c.failure) << result.reason;
 }
 

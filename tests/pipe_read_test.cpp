@@ -74,7 +74,7 @@ TEST(PipeRead, ALargeTextIsReadWholeWhenThreadsWereAskedFor) {
     text += std::to_string(i % 251);
   }
   const test::ReadOutcome outcome = ReadThroughPipe(text, ParallelReadSettings::Split(4096, 4));
-  EXPECT_TRUE(outcome.result.ok) << outcome.result.Describe();
+  EXPECT_TRUE(outcome.result.ok()) << outcome.result.Describe();
   EXPECT_EQ(PipeDifference(text), "");
 }
 

@@ -60,7 +60,7 @@ ThreadsSeen ReadHere(const std::filesystem::path& path, ParallelReadSettings set
   std::size_t most = before;
   settings.progress = [&](std::uint64_t) { most = std::max(most, ThreadsOfThisProcess()); };
   VoxelVolume volume;
-  seen.ok = ReadVoxelText(path, volume, settings).ok;
+  seen.ok = ReadVoxelText(path, volume, settings).ok();
   seen.helpers = most - before;
   return seen;
 }

@@ -39,7 +39,7 @@ TEST(SmallStack, AFailedLoadReportsItsPlace) {
   ASSERT_EQ(pthread_create(&thread, &attributes, RunLoad, &load), 0);
   ASSERT_EQ(pthread_join(thread, nullptr), 0);
   pthread_attr_destroy(&attributes);
-  EXPECT_FALSE(load.result.ok);
+  EXPECT_FALSE(load.result.ok());
   EXPECT_EQ(load.result.line, 3u);
   EXPECT_EQ(load.result.column, 4u);
 }

@@ -44,7 +44,7 @@ TEST_P(ReadVoxelTextCase, GivesTheExpectedOutcomeAndVolume) {
     VoxelVolume volume;
     const LoadResult result = ReadVoxelText(path, volume, settings);
 
-    EXPECT_EQ(result.ok, c.ok);
+    EXPECT_EQ(result.ok(), c.ok);
     EXPECT_EQ(result.dimensionsRead, c.dimensionsRead);
     EXPECT_EQ(result.Describe(), c.where);
     EXPECT_EQ((Dims{volume.XDim(), volume.YDim(), volume.ZDim()}), c.dims);
@@ -122,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadVoxelTextLayout, ::testing::ValuesIn(kLayout
 TEST(ReadVoxelText, MissingFileLeavesTheVolumeUnchanged) {
   const test::TemporaryFolder folder;
   VoxelVolume volume;
-  ASSERT_EQ(ReadVoxelText(folder.Write("cloud.txt", kExampleText), volume).ok, true);
+  ASSERT_EQ(ReadVoxelText(folder.Write("cloud.txt", kExampleText), volume).ok(), true);
   const LoadResult result = ReadVoxelText(folder.Path() / "absent.txt", volume);
-  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.ok());
   EXPECT_FALSE(result.dimensionsRead);
   EXPECT_EQ(result.Describe(), "the file could not be opened: No such file or directory");
   EXPECT_EQ(volume.XDim(), 4);
@@ -136,7 +136,7 @@ TEST(ReadVoxelText, DirectoryIsAFailedRead) {
   const test::TemporaryFolder folder;
   VoxelVolume volume;
   const LoadResult result = ReadVoxelText(folder.Path(), volume);
-  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.ok());
   EXPECT_FALSE(result.dimensionsRead);
   EXPECT_EQ(volume.XDim(), 0);
   EXPECT_FALSE(result.reason.empty());
@@ -154,7 +154,7 @@ TEST(ReadVoxelText, GridTooLargeKeepsTheSizesAndThePreviousGrid) {
   const test::TemporaryFolder folder;
   VoxelVolume volume(100);
   const LoadResult result = ReadVoxelText(folder.Write("big.txt", "10,10,2\n1"), volume);
-  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.ok());
   EXPECT_TRUE(result.dimensionsRead);
   EXPECT_EQ(result.Describe(), "a grid of 10 x 10 x 2 cells cannot be held in memory");
   EXPECT_EQ((Dims{volume.XDim(), volume.YDim(), volume.ZDim()}), (Dims{10, 10, 2}));
@@ -170,7 +170,7 @@ TEST(ReadVoxelText, MistypedHugeSizesFailWithoutTouchingTheirMemory) {
   const std::optional<std::size_t> before = test::ResidentBytes();
   ASSERT_TRUE(before) << "no /proc/self/statm here";
   const LoadResult result = ReadVoxelText(path, volume);
-  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.ok());
   EXPECT_TRUE(result.dimensionsRead);
   EXPECT_EQ(volume.XDim(), x);
   // The grid was made: the read failed at the end of the data, not for want of memory.
@@ -202,7 +202,7 @@ TEST(ReadVoxelText, FieldsStraddlingReadBuffersAreReadWhole) {
   const test::TemporaryFolder folder;
   VoxelVolume volume;
   const LoadResult result = ReadVoxelText(folder.Write("large.txt", text), volume);
-  ASSERT_TRUE(result.ok) << result.Describe();
+  ASSERT_TRUE(result.ok()) << result.Describe();
   const auto data = volume.VoxelData();
   EXPECT_EQ(Cells(data.begin(), data.end()), expected);
 
@@ -217,7 +217,7 @@ TEST(ReadVoxelText, FieldsStraddlingReadBuffersAreReadWhole) {
                               return pairs;
                             }();
   const LoadResult spoilt = ReadVoxelText(folder.Write("spoilt.txt", text), volume);
-  EXPECT_FALSE(spoilt.ok);
+  EXPECT_FALSE(spoilt.ok());
   EXPECT_EQ(spoilt.line, lines);
   EXPECT_EQ(volume.VoxelData().back(), 0);
   EXPECT_EQ(volume.VoxelData()[volume.VoxelData().size() - 2], expected[expected.size() - 2]);
@@ -246,7 +246,7 @@ TEST(ReadVoxelText, WhatFollowsTheLastValueIsNotEvenReadFromDisk) {
   if (BytesReadByThisProcess() == 0) GTEST_SKIP() << "no per-process read count here";
   VoxelVolume volume;
   const std::uint64_t before = BytesReadByThisProcess();
-  ASSERT_TRUE(ReadVoxelText(path, volume).ok);
+  ASSERT_TRUE(ReadVoxelText(path, volume).ok());
   EXPECT_LT(BytesReadByThisProcess() - before, std::uint64_t{4} << 20);
   EXPECT_EQ(volume.GetCell(0, 0, 0), std::optional<std::uint8_t>(7));
 }

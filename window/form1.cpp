@@ -233,7 +233,7 @@ void Form1::LoadChosenFile(const QString& path) {
     Label2[1]->setText(QString::number(volume.YDim()));
     Label2[2]->setText(QString::number(volume.ZDim()));
   }
-  if (result->ok) return;
+  if (result->ok()) return;
   ShowMessage(this, AppTitle(), LoadFailureText());
   Command1[1]->setEnabled(false);
   Label2[3]->setText(QStringLiteral("Error!"));

@@ -9,6 +9,9 @@
 
 namespace voxloom {
 
+// The path that names this process's standard input to the readers of voxel text.
+inline constexpr const char* kStandardInputPath = "/dev/stdin";
+
 // Told how far a read has got: the bytes of text consumed so far, counted from the start of
 // the file. Called about once per buffer or chunk read, on one of the reading threads but never
 // by two at once, with a count that never decreases; it must return quickly and not throw.

@@ -85,7 +85,6 @@ LoadResult Guarded(Read&& read) {
     read(result);
   } catch (const std::bad_alloc&) {
     // Only the read buffers and the texts of a message allocate; the grid never throws.
-    result.ok = false;
     result.failure = LoadFailure::kNoMemory;
     result.reason = "out of memory";
   }
@@ -157,7 +156,7 @@ RangeResult FindValueRange(const std::filesystem::path& path,
   found.load = Guarded([&](LoadResult& result) {
     RangeTarget target;
     ReadValueText<RealValues>(path, target, result, settings);
-    if (result.ok) found.range = target.Made()->Range();
+    if (result.ok()) found.range = target.Made()->Range();
   });
   return found;
 }

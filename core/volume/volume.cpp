@@ -16,6 +16,11 @@ std::optional<std::size_t> CountCells(std::int32_t x, std::int32_t y, std::int32
   return count;
 }
 
+std::string GridCannotBeHeld(std::int64_t x, std::int64_t y, std::int64_t z) {
+  return "a grid of " + std::to_string(x) + " x " + std::to_string(y) + " x " +
+         std::to_string(z) + " cells cannot be held in memory";
+}
+
 Volume::Volume(CellDepth depth, std::size_t cellLimit) noexcept
     : depth_(depth), cellLimit_(std::clamp(cellLimit, std::size_t{1}, kMaxCells)) {}
 

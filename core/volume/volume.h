@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <type_traits>
 
 #include "core/volume/cell.h"
@@ -21,6 +22,10 @@ inline constexpr std::size_t kMaxCells = std::size_t{1} << 38;
 // The cell count of a grid of sizes x, y, z, or nothing when a size is not positive or the
 // product overflows std::size_t.
 std::optional<std::size_t> CountCells(std::int32_t x, std::int32_t y, std::int32_t z) noexcept;
+
+// Why a grid of x * y * z cells is refused when its block cannot be had at once: the reason
+// of every reader, given before a byte of the cells is read.
+std::string GridCannotBeHeld(std::int64_t x, std::int64_t y, std::int64_t z);
 
 // The cell type of a span that Volume::Visit hands over.
 template <class Cells>

@@ -2,11 +2,6 @@
 
 namespace voxloom {
 
-std::string GridCannotBeHeld(std::int64_t x, std::int64_t y, std::int64_t z) {
-  return "a grid of " + std::to_string(x) + " x " + std::to_string(y) + " x " +
-         std::to_string(z) + " cells cannot be held in memory";
-}
-
 VoxelVolume::VoxelVolume() noexcept : VoxelVolume(kMaxCells) {}
 
 VoxelVolume::VoxelVolume(std::size_t cellLimit) noexcept : grid_(CellDepth::k8, cellLimit) {

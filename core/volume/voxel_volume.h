@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 
 #include "core/volume/cell.h"
 #include "core/volume/volume.h"
@@ -76,9 +75,5 @@ class VoxelVolume {
   std::int32_t zDim_ = 0;
   Volume grid_;
 };
-
-// Why a grid of x * y * z cells is refused when its block cannot be had at once: the reason
-// of every reader, given before a byte of the cells is read.
-std::string GridCannotBeHeld(std::int64_t x, std::int64_t y, std::int64_t z);
 
 }  // namespace voxloom

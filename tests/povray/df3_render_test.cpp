@@ -53,7 +53,7 @@ class PovrayRender : public ::testing::Test {
 TEST_F(PovrayRender, ShowsTheConvertedExampleInsideTheUnitBoxOnly) {
   const std::filesystem::path text = scratch_.Write("cloud.txt", test::kExampleText);
   VoxelVolume volume;
-  ASSERT_TRUE(ReadVoxelText(text, volume).ok);
+  ASSERT_TRUE(ReadVoxelText(text, volume).ok());
   ASSERT_TRUE(WriteDf3(Df3Path(), volume).ok);
 
   const RenderOutcome outcome = Render();
@@ -159,7 +159,7 @@ TEST_F(PovrayRender, RendersTheSameVolumeAtEveryDepth) {
   for (const CellDepth depth : {CellDepth::k8, CellDepth::k16, CellDepth::k32}) {
     Volume volume(depth);
     const LoadResult mapped = ReadVoxelText(input, volume, ValueRange{0, 1.5});
-    ASSERT_TRUE(mapped.ok) << mapped.Describe();
+    ASSERT_TRUE(mapped.ok()) << mapped.Describe();
     EXPECT_GT(mapped.clampedCells, 0u);  // below 0 near the origin, above 1.5 at the far corner
     ASSERT_TRUE(WriteDf3(Df3Path(), volume).ok);
     ASSERT_EQ(std::filesystem::file_size(Df3Path()), 6 + 144 * BytesPerCell(depth));

@@ -14,7 +14,7 @@ ReadOutcome ReadWith(const std::filesystem::path& path, const ParallelReadSettin
 std::string OutcomeDifference(const ReadOutcome& actual, const ReadOutcome& expected) {
   const LoadResult& a = actual.result;
   const LoadResult& e = expected.result;
-  if (a.ok != e.ok || a.dimensionsRead != e.dimensionsRead || a.failure != e.failure) {
+  if (a.ok() != e.ok() || a.dimensionsRead != e.dimensionsRead || a.failure != e.failure) {
     return "flags";
   }
   if (a.line != e.line || a.column != e.column || a.reason != e.reason ||

@@ -32,11 +32,11 @@ std::string Quoted(const std::string& text) { return '"' + text + '"'; }
 
 // What differs between a reader's result and the reference's, in outcome, place and reason.
 std::string ResultDifference(const LoadResult& result, const ReferenceRead& expected) {
-  if (result.ok != expected.ok || result.dimensionsRead != expected.dimensionsRead ||
+  if (result.ok() != expected.ok || result.dimensionsRead != expected.dimensionsRead ||
       result.failure != expected.failure || result.line != expected.line ||
       result.column != expected.column || result.reason != expected.reason ||
       result.look != expected.look) {
-    return Quoted(result.Describe()) + " (ok " + std::to_string(result.ok) + ", failure " +
+    return Quoted(result.Describe()) + " (ok " + std::to_string(result.ok()) + ", failure " +
            std::to_string(static_cast<int>(result.failure)) + ") instead of " +
            Quoted(expected.Describe()) + " (ok " + std::to_string(expected.ok) + ", failure " +
            std::to_string(static_cast<int>(expected.failure)) + ")";

@@ -17,7 +17,8 @@
 #include "core/detail/positioned_read.h"
 #include "core/text/detail/text_position.h"
 #include "core/text/read_settings.h"
-#include "core/text/voxel_text_reader.h"
+#include "core/text/load_result.h"
+#include "core/volume/volume.h"
 
 namespace voxloom::detail {
 
@@ -202,7 +203,7 @@ void ReadValueText(const std::filesystem::path& path, Target& target, LoadResult
                 settings.layout, result);
     return;
   }
-  result.ok = true;
+  result.failure = LoadFailure::kNone;
 }
 
 }  // namespace voxloom::detail
