@@ -203,6 +203,13 @@ void CheckPipe(const std::uint8_t* data, std::size_t size, const voxloom::Df3Rea
   {
     voxloom::test::PipeFeed pipe(bytes);
     const voxloom::Df3ReadResult read = voxloom::ReadDf3(pipe.Path());
+    if (cells > voxloom::kMaxCells) {
+      // With no length to judge first, a header claiming more cells than can be held is
+      // refused before any of its body is read.
+      Check(!read.ok && read.failure == voxloom::Df3Failure::kNoMemory,
+            "a pipe claiming more than can be held is refused: " + read.reason);
+      return;
+    }
     Check(read.ok == file.ok && read.failure == file.failure, "a pipe gives the outcome of the file");
     // Only a file's whole length is known: a pipe is not read beyond the longest body.
     Check(read.reason == file.reason || (size > 6 && size - 6 > 4 * cells),

@@ -109,9 +109,16 @@ TEST(ParallelRead, EqualsTheSequentialReadOnTheEdgeCases) {
   }
 }
 
+// The named seeds only: the inputs libFuzzer added (named by their hash) are replayed by the
+// fuzz target itself, which makes the same comparison, and here under the sanitizers they
+// would take many minutes.
 TEST(ParallelRead, EqualsTheSequentialReadOnTheFuzzSeeds) {
   std::size_t seeds = 0;
   for (const auto& entry : std::filesystem::directory_iterator(VOXLOOM_FUZZ_CORPUS)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == 40 && name.find_first_not_of("0123456789abcdef") == std::string::npos) {
+      continue;
+    }
     ExpectSameAsSequential(entry.path());
     ++seeds;
   }
