@@ -141,31 +141,32 @@ std::string Df3SizeProblem(std::int32_t x, std::int32_t y, std::int32_t z) {
          " lies outside 0..65535";
 }
 
+namespace {
+
+// Saves the df3 file of either kind of volume to a path or a stream, or says why not.
+template <class Target, class AnyVolume, class... Existing>
+SaveResult SaveDf3(const Target& target, const AnyVolume& volume, Existing... existing) {
+  SaveResult refused;
+  const std::optional<FileContents> contents = ContentsOf(volume, refused);
+  return contents ? SaveFile(target, *contents, existing...) : refused;
+}
+
+}  // namespace
 
 SaveResult WriteDf3(const std::filesystem::path& path, const VoxelVolume& volume,
                     ExistingFile existing) {
-  SaveResult refused;
-  const std::optional<FileContents> contents = ContentsOf(volume, refused);
-  return contents ? SaveFile(path, *contents, existing) : refused;
+  return SaveDf3(path, volume, existing);
 }
 
 SaveResult WriteDf3(std::FILE* stream, const VoxelVolume& volume) {
-  SaveResult refused;
-  const std::optional<FileContents> contents = ContentsOf(volume, refused);
-  return contents ? SaveFile(stream, *contents) : refused;
+  return SaveDf3(stream, volume);
 }
 
 SaveResult WriteDf3(const std::filesystem::path& path, const Volume& volume,
                     ExistingFile existing) {
-  SaveResult refused;
-  const std::optional<FileContents> contents = ContentsOf(volume, refused);
-  return contents ? SaveFile(path, *contents, existing) : refused;
+  return SaveDf3(path, volume, existing);
 }
 
-SaveResult WriteDf3(std::FILE* stream, const Volume& volume) {
-  SaveResult refused;
-  const std::optional<FileContents> contents = ContentsOf(volume, refused);
-  return contents ? SaveFile(stream, *contents) : refused;
-}
+SaveResult WriteDf3(std::FILE* stream, const Volume& volume) { return SaveDf3(stream, volume); }
 
 }  // namespace voxloom
