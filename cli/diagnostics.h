@@ -38,8 +38,12 @@ std::string LoadFailureMessage(std::string_view file, const LoadResult& result);
 std::string ClampedNote(std::string_view file, const LoadResult& result, CellDepth depth,
                         const std::optional<ValueRange>& range, bool convert);
 
-// Why the df3 of input could not be written; the writer's reason names the output.
-std::string SaveFailureMessage(std::string_view input, const SaveResult& result);
+// Why output could not be saved: the save's reason, with the output's name shown as
+// ShownName shows every name.
+std::string SaveFailureReason(std::string_view output, const SaveResult& result);
+// Why the df3 of input could not be written to output, as a message about input.
+std::string SaveFailureMessage(std::string_view input, std::string_view output,
+                               const SaveResult& result);
 // "voxloom-cli: cannot write standard output: " and the system's text for errno value error.
 std::string StandardOutputFailureMessage(int error);
 

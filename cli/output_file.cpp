@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli/diagnostics.h"
 #include "cli/interruption.h"
 #include "cli/output_naming.h"
 
@@ -16,7 +17,7 @@ std::string SaveOutputFile(const std::string& output, const FileContents& conten
     const WriteUnderWay underWay;
     return SaveFile(std::filesystem::path(output), contents);
   }();
-  return saved.reason;
+  return SaveFailureReason(output, saved);
 }
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }

@@ -32,7 +32,7 @@ inline void SaveOutput(const std::string& input, const OutputTarget& output, con
     report.notes = KeptOutputNote(output);
     report.skipped = true;
   } else if (!saved.ok) {
-    report.errors = SaveFailureMessage(input, saved);
+    report.errors = SaveFailureMessage(input, output.path.string(), saved);
     report.failed = true;
   }
 }

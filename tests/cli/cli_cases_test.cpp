@@ -555,6 +555,13 @@ const CliCase kCases[] = {
       "number"},
      {{kControlsName, "1,1,1\nx\n"}, {"a\nb.txt", "1,1,1\n3\n"}, {"plain name.txt", kSmall}},
      "'./a'$'\\n''b.txt': 1 x 1 x 1, 1 values\n./plain name.txt: 2 x 1 x 1, 2 values\n"},
+    // The save's own reason names the output too, shown as every name is.
+    {"SaveFailuresQuoteTheOutputsName", {{"large.txt", kLarge.text}, {"cloud.df3", kCloudDf3}},
+     "prlimit --fsize=1000 $CLI convert large.txt -o $'a\\nb.df3';"
+     " $CLI preview cloud.df3 -o $'no\\n/p.png'", 1,
+     {"voxloom-cli: large.txt: cannot write 'a'$'\\n''b.df3': File too large",
+      "voxloom-cli: cannot write 'no'$'\\n''/p.png': No such file or directory"},
+     {{"large.txt", kLarge.text}, {"cloud.df3", kCloudDf3}}},
     {"CheckQuietInAScript", {{"cloud.txt", kCloud}},
      "$CLI check -q cloud.txt && echo good", 0, {}, {{"cloud.txt", kCloud}}, "good\n"},
     {"CheckFromStandardInput", {{"cloud.txt", kCloud}}, "$CLI check - < cloud.txt", 0, {},
