@@ -160,16 +160,12 @@ Reading ReadBody(const OpenedDf3& opened, Reading result) {
       limit = *opened.length - kHeaderLength;
       if (limit > kMaxCells) return Failed(std::move(result), Df3Failure::kNoMemory, TooLarge());
       cells.reserve(limit);
-    } else {
-      // The smallest body the header claims is had at once, as a text's grid is, so that a
-      // header of a never-ending device asking for more than memory holds is refused before
-      // its bytes pile up.
-      const std::uint64_t claimed = CellsOf(sizes);
-      if (claimed > kMaxCells) {
-        return Failed(std::move(result), Df3Failure::kNoMemory,
-                      GridCannotBeHeld(sizes[0], sizes[1], sizes[2]));
-      }
-      cells.reserve(claimed);
+    } else if (CellsOf(sizes) > kMaxCells) {
+      // A header of a never-ending device asking for more cells than a grid may hold is
+      // refused before its bytes pile up. Smaller claims grow as the bytes come: reserving the
+      // claim at once would ask a throwing allocation for what may be far more than memory.
+      return Failed(std::move(result), Df3Failure::kNoMemory,
+                    GridCannotBeHeld(sizes[0], sizes[1], sizes[2]));
     }
     while (cells.size() < limit) {
       const std::size_t before = cells.size();
