@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "core/text/value_range.h"
 
 namespace voxloom {
 
@@ -17,6 +20,8 @@ enum class LoadFailure : std::uint8_t {
   kBadSize,     // a size is 0 or negative
   kNoMemory,    // the grid, or the reader's buffers, could not be allocated
   kBadRange,    // the range to map real values through cannot be mapped
+  kBadFormat,   // the file is not of the kind it was read as, or is damaged (a header, a length)
+  kNeedsRange,  // the samples are real values and no range was given to map them through
 };
 
 // What a refused field looks like, so that a program can say how such text could be read.
@@ -47,6 +52,8 @@ struct LoadResult {
   // Of the cells stored, those whose value lay outside what a cell holds (or outside the range
   // of a read through one) and was clamped to its nearer end.
   std::uint64_t clampedCells = 0;
+  // The smallest and the largest value read, where the read was one that finds them.
+  std::optional<ValueRange> foundRange;
 
   // "line 12, column 7: \"1.5\" is not a whole number", or the bare reason when there is no
   // place to give; empty when ok.
