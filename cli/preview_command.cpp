@@ -14,10 +14,10 @@
 #include "cli/interruption.h"
 #include "cli/output_file.h"
 #include "cli/output_naming.h"
-#include "cli/picture/png_file.h"
 #include "cli/picture/preview_picture.h"
 #include "cli/read_input.h"
 #include "cli/usage.h"
+#include "core/picture/png_file.h"
 #include "core/process/usable_cpus.h"
 
 namespace voxloom::cli {
@@ -49,14 +49,10 @@ std::string Preview(const PreviewOptions& options, const DeepMapping& mapping) {
   const picture::PreviewResult preview = slices ? picture::DrawSlices(read.Cells(), *slices)
                                                 : picture::DrawProjections(read.Cells());
   if (!preview.ok) return FileMessage(options.input, preview.reason);
-  std::vector<unsigned char> png;
-  if (const std::string failure = picture::EncodePng(*preview.picture, png); !failure.empty()) {
-    return FileMessage(options.input, failure);
-  }
-  const std::string failure = SaveOutputFile(options.output, {png.size(), [&](std::FILE* stream) {
-                                               return std::fwrite(png.data(), 1, png.size(),
-                                                                  stream) == png.size();
-                                             }});
+  const picture::RgbPicture& drawn = *preview.picture;
+  const PngFile png = EncodePng(drawn.Width(), drawn.Height(), drawn.Bytes());
+  if (!png.ok) return FileMessage(options.input, png.reason);
+  const std::string failure = SaveOutputFile(options.output, png.Contents());
   return failure.empty() ? "" : ProgramMessage(failure);
 }
 

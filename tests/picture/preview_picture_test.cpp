@@ -7,7 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "cli/picture/png_file.h"
+#include "core/picture/png_file.h"
+#include "core/save/save.h"
 #include "tests/support/png_read.h"
 #include "tests/support/example_volume.h"
 #include "tests/support/test_files.h"
@@ -120,16 +121,27 @@ TEST(EncodePng, DecodesToThePictureDrawn) {
   const BlockVolume volume;
   const PreviewResult preview = DrawProjections(volume.view);
   ASSERT_TRUE(preview.ok);
-  std::vector<unsigned char> bytes;
-  EXPECT_EQ(EncodePng(*preview.picture, bytes), "");
+  const PngFile png =
+      EncodePng(preview.picture->Width(), preview.picture->Height(), preview.picture->Bytes());
+  ASSERT_TRUE(png.ok) << png.reason;
   const test::TemporaryFolder folder;
   const auto path = folder.Path() / "preview.png";
-  folder.Write("preview.png", std::string(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(SaveFile(path, png.Contents()).ok);
   const std::optional<test::Image> decoded = test::ReadPng(path);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width, preview.picture->Width());
   EXPECT_EQ(decoded->height, preview.picture->Height());
   EXPECT_EQ(decoded->rgb, preview.picture->Bytes());
+}
+
+TEST(EncodePng, RefusesPixelsThatDoNotMatchTheSize) {
+  const std::vector<std::uint8_t> rgb(2 * 3 * 3, 0);
+  for (const auto& [width, height] : {std::pair{2, 2}, std::pair{0, 3}, std::pair{3, -2}}) {
+    const PngFile png = EncodePng(width, height, rgb);
+    EXPECT_FALSE(png.ok) << width << " x " << height;
+    EXPECT_EQ(png.reason, "the picture's pixels do not match its size");
+    EXPECT_TRUE(png.bytes.empty());
+  }
 }
 
 }  // namespace
