@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/process/detail/cgroup_cpu_quota.h"
+#include "core/process/linux/cgroup_cpu_quota.h"
 #include "core/process/usable_cpus.h"
 #include "core/text/voxel_text_reader.h"
 #include "tests/support/test_files.h"

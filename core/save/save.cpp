@@ -7,9 +7,9 @@
 #include <exception>
 #include <utility>
 
-#include "core/save/detail/file_writing.h"
-#include "core/save/detail/replacement.h"
-#include "core/save/detail/save_place.h"
+#include "core/save/linux/file_writing.h"
+#include "core/save/linux/replacement.h"
+#include "core/save/linux/save_place.h"
 
 namespace voxloom {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/process/detail/cgroup_cpu_quota.h"
+#include "core/process/linux/cgroup_cpu_quota.h"
 
 #include <algorithm>
 #include <charconv>

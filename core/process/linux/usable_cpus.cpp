@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/process/detail/cgroup_cpu_quota.h"
+#include "core/process/linux/cgroup_cpu_quota.h"
 
 namespace voxloom {
 

@@ -1,4 +1,4 @@
-#include "core/save/detail/file_writing.h"
+#include "core/save/linux/file_writing.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "core/save/detail/unique_fd.h"
+#include "core/save/linux/unique_fd.h"
 
 namespace voxloom::detail {
 

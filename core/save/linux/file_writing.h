@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "core/save/detail/save_place.h"
+#include "core/save/linux/save_place.h"
 #include "core/save/save.h"
 
 namespace voxloom::detail {

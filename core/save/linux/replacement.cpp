@@ -1,4 +1,4 @@
-#include "core/save/detail/replacement.h"
+#include "core/save/linux/replacement.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/save/detail/unique_fd.h"
-#include "core/save/detail/file_writing.h"
+#include "core/save/linux/unique_fd.h"
+#include "core/save/linux/file_writing.h"
 
 namespace voxloom::detail {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/save/detail/save_place.h"
+#include "core/save/linux/save_place.h"
 #include "core/save/save.h"
 
 namespace voxloom::detail {

@@ -1,4 +1,4 @@
-#include "core/save/detail/save_place.h"
+#include "core/save/linux/save_place.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

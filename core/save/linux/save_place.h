@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "core/save/detail/unique_fd.h"
+#include "core/save/linux/unique_fd.h"
 
 namespace voxloom::detail {
 
