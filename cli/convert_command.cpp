@@ -1,7 +1,5 @@
 #include "cli/convert_command.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
@@ -27,6 +25,7 @@
 #include "cli/read_input.h"
 #include "cli/save_output.h"
 #include "cli/shown_name.h"
+#include "cli/system.h"
 #include "cli/usage.h"
 #include "core/df3/df3_writer.h"
 #include "core/volume/voxel_volume.h"
@@ -173,7 +172,7 @@ ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
                             "--start-number numbers the outputs of a pattern such as "
                             "-o 'frame%04d.df3'");
   }
-  if (options.output == kStandardStream && isatty(STDOUT_FILENO)) {
+  if (options.output == kStandardStream && StandardOutputIsTerminal()) {
     return ReportUsageError(command, "refusing to write df3 data to a terminal");
   }
   std::optional<RangeOption> range;

@@ -1,7 +1,5 @@
 #include "cli/deep_conversion.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "cli/save_output.h"
 #include "cli/shown_name.h"
 #include "cli/standard_stream.h"
+#include "cli/system.h"
 #include "core/df3/df3_writer.h"
 #include "core/text/voxel_text_reader.h"
 
@@ -77,12 +76,12 @@ InputReport FindInputRange(const std::string& input, unsigned readerThreads,
   identity = IdentityOf(input);
   // Standard input, a regular file here, is read through the offset the shell left: it is put
   // back where it stood, so that the second read sees the same bytes.
-  const off_t start =
-      InputPath(input) == kStandardInputPath ? lseek(STDIN_FILENO, 0, SEEK_CUR) : off_t{-1};
+  const std::optional<std::int64_t> start =
+      InputPath(input) == kStandardInputPath ? StandardInputOffset() : std::nullopt;
   const RangeResult found =
       FindValueRange(InputPath(input), InputReadSettings(readerThreads, progress, layout));
   if (load != nullptr) *load = found.load;
-  if (start >= 0 && lseek(STDIN_FILENO, start, SEEK_SET) != start && found.load.ok()) {
+  if (start && !SeekStandardInput(*start) && found.load.ok()) {
     report.errors = FileMessage(input, std::string("standard input could not be read again: ") +
                                            std::strerror(errno));
     report.failed = true;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <sys/types.h>
-
-#include <ctime>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -13,14 +11,14 @@ namespace voxloom::cli {
 // identity before the first read with the one after the second, so that new values never go
 // through the range measured on old ones.
 struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
+  std::uint64_t device = 0;  // the volume that holds the file
+  std::uint64_t file = 0;    // the file on that volume
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;  // the times in nanoseconds since the system's epoch
+  std::int64_t changedNs = 0;
   bool regular = false;
 
-  bool operator==(const FileIdentity& other) const noexcept;
+  bool operator==(const FileIdentity& other) const noexcept = default;
 };
 
 // The identity of the file the name reaches, following links; nothing when it cannot be told

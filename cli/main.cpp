@@ -1,7 +1,10 @@
 #include "cli/program.h"
+#include "cli/system.h"
 #include "core/process/file_size_signal.h"
 
 int main(int argc, char* argv[]) {
   voxloom::IgnoreFileSizeSignal();
-  return voxloom::cli::RunProgram(argc, argv);
+  voxloom::cli::PrepareConsole();
+  voxloom::cli::ProgramArguments arguments(argc, argv);
+  return voxloom::cli::RunProgram(arguments.Count(), arguments.Values());
 }

@@ -1,7 +1,5 @@
 #include "cli/output_file.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 
@@ -19,7 +17,5 @@ std::string SaveOutputFile(const std::string& output, const FileContents& conten
   }();
   return SaveFailureReason(output, saved);
 }
-
-bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 }  // namespace voxloom::cli

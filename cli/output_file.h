@@ -12,7 +12,4 @@ namespace voxloom::cli {
 // or empty on success.
 std::string SaveOutputFile(const std::string& output, const FileContents& contents);
 
-// Standard output is a terminal, where binary data must not go.
-bool StandardOutputIsTerminal();
-
 }  // namespace voxloom::cli

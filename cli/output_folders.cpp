@@ -1,13 +1,12 @@
 #include "cli/output_folders.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <set>
 
 #include "cli/diagnostics.h"
 #include "cli/shown_name.h"
+#include "cli/system.h"
 
 namespace voxloom::cli {
 
@@ -19,9 +18,7 @@ std::string MissingOutputFolders(const std::vector<OutputTarget>& outputs) {
     const std::string folder = output.path.parent_path().string();
     // A bare name goes into the working folder, which a process always has.
     if (folder.empty() || !checked.insert(folder).second) continue;
-    struct stat status {};
-    int error = ::stat(folder.c_str(), &status) == 0 ? 0 : errno;
-    if (error == 0 && !S_ISDIR(status.st_mode)) error = ENOTDIR;
+    const int error = FolderError(output.path.parent_path());
     if (error == 0) continue;
     errors += ProgramMessage("cannot write into " +
                              ShownName(folder + (folder.ends_with('/') ? "" : "/")) + ": " +

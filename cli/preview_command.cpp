@@ -16,6 +16,7 @@
 #include "cli/output_naming.h"
 #include "cli/picture/preview_picture.h"
 #include "cli/read_input.h"
+#include "cli/system.h"
 #include "cli/usage.h"
 #include "core/picture/png_file.h"
 #include "core/process/usable_cpus.h"

@@ -1,6 +1,5 @@
 #include "cli/progress_meter.h"
-
-#include <unistd.h>
+#include "cli/system.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -44,7 +43,7 @@ std::string Duration(double seconds) {
 ProgressMode ChooseProgressMode(bool quiet, bool forced) {
   if (quiet) return ProgressMode::kOff;
   if (forced) return ProgressMode::kAlways;
-  return isatty(STDERR_FILENO) ? ProgressMode::kAfterDelay : ProgressMode::kOff;
+  return StandardErrorIsTerminal() ? ProgressMode::kAfterDelay : ProgressMode::kOff;
 }
 
 ProgressMeter::ProgressMeter(Console& console, ProgressMode mode,

@@ -3,9 +3,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 
 namespace voxloom::detail {
+
+// Opens the file at path for binary reading, by its name in the system's own form; nullptr
+// with errno set when it cannot be opened.
+std::FILE* OpenToRead(const std::filesystem::path& path) noexcept;
+
+// A stream of its own over a copy of standard input's descriptor, at the position standard
+// input has (opened anew, a file would start over at its first byte, and a socket would not
+// open); nullptr with errno set when there is none.
+std::FILE* OpenStandardInputCopy() noexcept;
 
 // Reads of an open file at given offsets that leave its stream position alone, so that
 // several threads can read parts of the one file at once. They go through the file's own

@@ -1,7 +1,5 @@
 #include "core/df3/df3_reader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -110,7 +108,7 @@ std::string ReadError() {
 }
 
 OpenedDf3 OpenDf3(const std::filesystem::path& path, Reading& result) {
-  OpenedDf3 opened{std::unique_ptr<std::FILE, CloseFile>(std::fopen(path.c_str(), "rb")), {}};
+  OpenedDf3 opened{std::unique_ptr<std::FILE, CloseFile>(detail::OpenToRead(path)), {}};
   std::FILE* file = opened.file.get();
   if (!file) {
     result = Failed(std::move(result), Df3Failure::kCannotOpen,
@@ -129,9 +127,8 @@ OpenedDf3 OpenDf3(const std::filesystem::path& path, Reading& result) {
   for (int i = 0; i < 3; ++i) {
     sizes[i] = static_cast<std::uint16_t>(header[2 * i] << 8 | header[2 * i + 1]);
   }
-  struct stat status {};
-  if (::fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)) {
-    const auto length = static_cast<std::uint64_t>(status.st_size);
+  if (const std::optional<std::uint64_t> size = detail::OpenFileSize(file)) {
+    const std::uint64_t length = *size;
     opened.length = length;
     const std::optional<int> bytes =
         length >= kHeaderLength ? InferDf3BytesPerCell(sizes, length - kHeaderLength)

@@ -1,11 +1,28 @@
 #include "core/detail/positioned_read.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace voxloom::detail {
+
+std::FILE* OpenToRead(const std::filesystem::path& path) noexcept {
+  return std::fopen(path.c_str(), "rb");
+}
+
+std::FILE* OpenStandardInputCopy() noexcept {
+  const int copy = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return nullptr;
+  std::FILE* stream = fdopen(copy, "rb");
+  if (stream == nullptr) {
+    const int error = errno;
+    close(copy);
+    errno = error;
+  }
+  return stream;
+}
 
 std::optional<std::uint64_t> OpenFileSize(std::FILE* file) noexcept {
   struct stat status {};

@@ -1,11 +1,8 @@
-#include "core/save/save.h"
+#include "core/save/detail/save_outcome.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
-#include <exception>
-#include <utility>
 
 #include "core/save/linux/file_writing.h"
 #include "core/save/linux/replacement.h"
@@ -16,34 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using detail::SaveError;
-
-SaveFailure FailureOfError(int error) {
-  switch (error) {
-    case ENOENT: return SaveFailure::kFolderMissing;
-    case EACCES:
-    case EPERM: return SaveFailure::kPermissionDenied;
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT: return SaveFailure::kDiskFull;
-    case EROFS: return SaveFailure::kReadOnly;
-    case ELOOP: return SaveFailure::kLinkLoop;
-    case EEXIST: return SaveFailure::kExists;
-    default: return SaveFailure::kNotWritable;
-  }
-}
-
-// The outcome of a save to what the reason calls shown: "cannot write SHOWN: " and the
-// system's own text, then the note in brackets when there is one.
-SaveResult Outcome(const std::string& shown, const SaveError& error) {
-  if (!error) return {true, SaveFailure::kNone, {}};
-  std::string reason = "cannot write " + shown + ": ";
-  if (error.error == SaveError::kOwnText) {
-    return {false, SaveFailure::kNotWritable, reason + error.note};
-  }
-  reason += std::strerror(error.error);
-  if (!error.note.empty()) reason += " (" + error.note + ")";
-  return {false, FailureOfError(error.error), std::move(reason)};
-}
 
 SaveError Save(const fs::path& path, const FileContents& contents, ExistingFile existing) {
   const bool keep = existing == ExistingFile::kKeep;
@@ -63,20 +32,17 @@ SaveError Save(const fs::path& path, const FileContents& contents, ExistingFile 
 
 }  // namespace
 
-SaveResult SaveFile(const fs::path& path, const FileContents& contents, ExistingFile existing) {
-  try {
-    return Outcome(path.string(), Save(path, contents, existing));
-  } catch (const std::exception&) {
-    // Only building the texts and paths can throw, when memory runs out.
-    return {false, SaveFailure::kNotWritable, "cannot write " + path.string()};
+namespace detail {
+
+SaveResult SaveToPath(const fs::path& path, const FileContents& contents, ExistingFile existing) {
+  const SaveError error = Save(path, contents, existing);
+  if (error.error == SaveError::kOwnText) {
+    return {false, SaveFailure::kNotWritable, "cannot write " + path.string() + ": " + error.note};
   }
+  return ErrorOutcome(path.string(), error.error, error.note);
 }
 
-SaveResult SaveFile(std::FILE* stream, const FileContents& contents) {
-  errno = 0;
-  if (contents.write(stream) && std::fflush(stream) == 0) return Outcome("the output", {});
-  return Outcome("the output", {errno != 0 ? errno : EIO});
-}
+}  // namespace detail
 
 bool SavesIntoAStream(const fs::path& path) {
   if (detail::OwnDescriptorNamed(path) >= 0) return true;

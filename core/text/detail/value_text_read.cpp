@@ -1,8 +1,5 @@
 #include "core/text/detail/value_text_read.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -214,13 +211,9 @@ FilePtr OpenText(const std::filesystem::path& path, LoadResult& result) {
   errno = 0;
   FilePtr file;
   if (path == kStandardInputPath) {
-    // Opened anew, a file would start over at its first byte, and a socket would not open.
-    if (const int copy = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0); copy >= 0) {
-      file.reset(fdopen(copy, "rb"));
-      if (!file) close(copy);
-    }
+    file.reset(OpenStandardInputCopy());
   } else {
-    file.reset(std::fopen(path.c_str(), "rb"));
+    file.reset(OpenToRead(path));
   }
   if (!file) {
     result.failure = LoadFailure::kCannotOpen;
