@@ -229,8 +229,9 @@ TEST_P(ImageStackTiff, ReadsEveryPageUpright) {
 }
 
 test::TiffLayout Layout(SampleType type, bool tiled = false, bool apart = false,
-                        bool compressed = false) {
+                        bool compressed = false, bool bigEndian = false) {
   test::TiffLayout layout;
+  layout.bigEndian = bigEndian;
   layout.type = type;
   layout.tiled = tiled;
   layout.planesApart = apart;
@@ -251,7 +252,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TiffCase{"F32Tiles", Layout(SampleType::kF32, true)},
                     TiffCase{"U16PlanesApart", Layout(SampleType::kU16, false, true)},
                     TiffCase{"U8TilesPlanesApart", Layout(SampleType::kU8, true, true)},
-                    TiffCase{"U16Deflate", Layout(SampleType::kU16, false, false, true)}),
+                    TiffCase{"U16Deflate", Layout(SampleType::kU16, false, false, true)},
+                    TiffCase{"I32BigEndian", Layout(SampleType::kI32, false, false, false, true)},
+                    TiffCase{"F64BigEndianTiles",
+                             Layout(SampleType::kF64, true, false, true, true)}),
     [](const testing::TestParamInfo<TiffCase>& info) { return info.param.name; });
 
 TEST(ImageStack, PngAndTiffPagesMakeOneStackNumberedAcross) {

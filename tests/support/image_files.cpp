@@ -75,7 +75,7 @@ bool WritePng(const std::filesystem::path& path, const TestPicture& picture, int
 
 bool WriteTiff(const std::filesystem::path& path, std::span<const TestPicture> pictures,
                const TiffLayout& layout) {
-  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  TIFF* tiff = TIFFOpen(path.c_str(), layout.bigEndian ? "wb" : "wl");
   if (tiff == nullptr) return false;
   bool ok = true;
   const auto bytesPerSample = static_cast<std::uint32_t>(SampleBytes(layout.type));

@@ -43,6 +43,8 @@ struct TiffLayout {
   bool planesApart = false;
   // Deflate instead of no compression.
   bool compressed = false;
+  // Most significant byte first, whatever the machine's order.
+  bool bigEndian = false;
 };
 
 // Writes pictures as the pages of one TIFF; false when libtiff fails.
