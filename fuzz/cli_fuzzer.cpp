@@ -6,7 +6,6 @@
 // folder are not run, so that no input can write elsewhere.
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,6 +20,7 @@
 
 #include "cli/program.h"
 #include "core/process/file_size_signal.h"
+#include "fuzz/fuzz_input.h"
 #include "tests/support/example_volume.h"
 
 namespace {
@@ -42,43 +42,17 @@ std::vector<std::pair<std::string, std::string>> StageFiles() {
   };
 }
 
-// The folder the runs take place in, in memory where there is one; made once and removed
-// when the process ends.
-class Stage {
- public:
-  Stage() {
-    std::error_code error;
-    const bool inMemory = std::filesystem::is_directory("/dev/shm", error);
-    std::string name = ((inMemory ? std::filesystem::path("/dev/shm")
-                                  : std::filesystem::temp_directory_path()) /
-                        "voxloom-cli-fuzz-XXXXXX")
-                           .string();
-    if (mkdtemp(name.data()) == nullptr) std::abort();
-    path_ = name;
-    Reset();
+// Puts the stage back to the files every run starts from: anything a run made is removed.
+void ResetStage(const std::filesystem::path& stage) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(stage, ignored)) {
+    std::filesystem::remove_all(entry.path(), ignored);
   }
-  ~Stage() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+  for (const auto& [name, bytes] : StageFiles()) {
+    std::ofstream(stage / name, std::ios::binary) << bytes;
   }
-
-  const std::filesystem::path& Path() const { return path_; }
-
-  // Back to the files every run starts from: anything a run made is removed.
-  void Reset() const {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(path_, ignored)) {
-      std::filesystem::remove_all(entry.path(), ignored);
-    }
-    for (const auto& [name, bytes] : StageFiles()) {
-      std::ofstream(path_ / name, std::ios::binary) << bytes;
-    }
-    std::filesystem::create_directory(path_ / "d", ignored);
-  }
-
- private:
-  std::filesystem::path path_;
-};
+  std::filesystem::create_directory(stage / "d", ignored);
+}
 
 // True when no word can name a place outside the folder: no slash but the one of "d/", and
 // no "..".
@@ -122,7 +96,9 @@ class RunSurroundings {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Stage stage;
+  // The runs take place in the scratch folder, which holds nothing else.
+  static const std::filesystem::path& stage =
+      (ResetStage(voxloom::fuzz::ScratchFolder()), voxloom::fuzz::ScratchFolder());
   static const bool once = (voxloom::IgnoreFileSizeSignal(), true);
   static_cast<void>(once);
 
@@ -143,13 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   int status = 0;
   {
-    const RunSurroundings surroundings(stage.Path());
+    const RunSurroundings surroundings(stage);
     status = voxloom::cli::RunProgram(static_cast<int>(argv.size() - 1), argv.data());
   }
   if (status < 0 || status > 2) {
     std::fprintf(stderr, "fuzz check failed: exit status %d\n", status);
     std::abort();
   }
-  stage.Reset();
+  ResetStage(stage);
   return 0;
 }

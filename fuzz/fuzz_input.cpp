@@ -2,9 +2,12 @@
 
 #include <sys/mman.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+#include <system_error>
 
 namespace voxloom::fuzz {
 namespace {
@@ -19,6 +22,28 @@ int InputFile() {
 const std::filesystem::path& InputPath() {
   static const std::filesystem::path path = "/proc/self/fd/" + std::to_string(InputFile());
   return path;
+}
+
+const std::filesystem::path& ScratchFolder() {
+  struct Folder {
+    std::filesystem::path path;
+    Folder() {
+      std::error_code error;
+      const bool inMemory = std::filesystem::is_directory("/dev/shm", error);
+      std::string name = ((inMemory ? std::filesystem::path("/dev/shm")
+                                    : std::filesystem::temp_directory_path()) /
+                          "voxloom-fuzz-XXXXXX")
+                             .string();
+      if (mkdtemp(name.data()) == nullptr) std::abort();
+      path = name;
+    }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  return folder.path;
 }
 
 void RestartInterruptedReads() {

@@ -11,6 +11,11 @@ namespace voxloom::fuzz {
 // disk writeback, gone when the process ends.
 const std::filesystem::path& InputPath();
 
+// A folder of the process's own for the files a target writes, in memory where there is one
+// (/dev/shm) so that no write waits on a disk, else in the temporary folder; made at the first
+// call and removed when the process ends. The process aborts when it cannot be made.
+const std::filesystem::path& ScratchFolder();
+
 // Makes the reads that a signal interrupts (libFuzzer's timer among them) go on, as they do
 // under the programs' own handlers, rather than fail with EINTR; call once before any read.
 void RestartInterruptedReads();

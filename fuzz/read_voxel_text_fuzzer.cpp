@@ -1,12 +1,10 @@
-// Feeds arbitrary bytes to every reader of voxel text the way a file reaches it, and traps on
-// any difference from the reference reader, which knows nothing of their code: the window's
-// read, every depth of whole numbers and of real values through a range, the finding of the
-// range, each on one thread with a read buffer of a few bytes (so that fields straddle
-// buffers), split into tiny chunks over threads, and through a pipe; and the block parsers of
-// every value kind on the raw bytes. What was loaded is then saved for real and read back at
-// every depth, padded and flipped.
-
-#include <stdlib.h>
+// Feeds arbitrary bytes to every reader of voxel text the way a file reaches it, in each layout
+// (commas or blanks, with or without comments), and traps on any difference from the reference
+// reader, which knows nothing of their code: the window's read, every depth of whole numbers
+// and of real values through a range, the finding of the range, each on one thread with a read
+// buffer of a few bytes (so that fields straddle buffers), split into tiny chunks over
+// threads, and through a pipe; and the block parsers of every value kind on the raw bytes.
+// What was loaded is then saved for real and read back at every depth, padded and flipped.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,12 +17,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/df3/df3_writer.h"
-#include "core/text/voxel_text_reader.h"
 #include "core/df3/df3_reader.h"
 #include "core/df3/df3_writer.h"
-#include "core/volume/transforms.h"
+#include "core/text/text_layout.h"
 #include "core/text/voxel_text_reader.h"
+#include "core/volume/transforms.h"
 #include "fuzz/fuzz_input.h"
 #include "tests/support/read_outcome.h"
 #include "tests/support/reference_comparison.h"
@@ -45,29 +42,6 @@ void Check(bool condition, const std::string& what) {
 
 // Small grids keep the zero fill and the cell by cell comparisons cheap.
 constexpr std::size_t kFuzzCellLimit = std::size_t{1} << 16;
-
-// Where the saves go: a folder in memory where there is one (/dev/shm), so that each input
-// costs no disk writeback; removed when the process ends.
-const std::filesystem::path& SaveFolder() {
-  struct Folder {
-    std::filesystem::path path;
-    Folder() {
-      std::error_code error;
-      const bool inMemory = std::filesystem::is_directory("/dev/shm", error);
-      std::string name = ((inMemory ? std::filesystem::path("/dev/shm")
-                                    : std::filesystem::temp_directory_path()) /
-                          "voxloom-fuzz-XXXXXX")
-                             .string();
-      if (mkdtemp(name.data()) != nullptr) path = name;
-    }
-    ~Folder() {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
-  };
-  static const Folder folder;
-  return folder.path;
-}
 
 // True when the save of volume must succeed: sizes in 0..65535, and every declared cell in the
 // grid (none at all when a size is 0).
@@ -109,7 +83,7 @@ void CheckSave(const voxloom::VoxelVolume& volume) {
       }
     }
   }
-  const std::filesystem::path path = SaveFolder() / "window.df3";
+  const std::filesystem::path path = voxloom::fuzz::ScratchFolder() / "window.df3";
   const voxloom::SaveResult real = voxloom::WriteDf3(path, volume);
   Check(real.ok == saved.ok, "a save to a file decides as one to a stream");
   if (real.ok) {
@@ -122,7 +96,7 @@ void CheckSave(const voxloom::VoxelVolume& volume) {
 // The deep volume saved for real and read back by the df3 reader: its sizes, its depth and
 // every cell.
 void CheckDeepSave(const Volume& volume, const char* name) {
-  const std::filesystem::path path = SaveFolder() / name;
+  const std::filesystem::path path = voxloom::fuzz::ScratchFolder() / name;
   const voxloom::SaveResult saved = voxloom::WriteDf3(path, volume);
   Check(saved.ok, "a deep volume of at most 65535 cells a side saves: " + saved.reason);
   const voxloom::Df3ReadResult read = voxloom::ReadDf3(path);
@@ -191,10 +165,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   trial.threads = 2;
   trial.readBufferSize = voxloom::kMinReadBufferSize + (size == 0 ? 0u : data[0] % 61u);
   trial.range = {-1.5, -1.5 + (size < 2 ? 1.0 : 0.25 * data[1])};
-  const std::string readers = voxloom::test::ReadersDifference(InputPath(), text, trial);
-  Check(readers.empty(), readers);
-  const std::string parsers = voxloom::test::BlockParsersDifference(text);
-  Check(parsers.empty(), parsers);
+  // Every layout; those with comments only where a # may begin one.
+  const bool hash = text.find('#') != std::string_view::npos;
+  for (const voxloom::TextLayout layout : {voxloom::TextLayout{false, false}, {false, true},
+                                           {true, false}, {true, true}}) {
+    if (layout.comments && !hash) continue;
+    trial.layout = layout;
+    const std::string readers = voxloom::test::ReadersDifference(InputPath(), text, trial);
+    Check(readers.empty(), readers);
+    const std::string parsers = voxloom::test::BlockParsersDifference(text, layout);
+    Check(parsers.empty(), parsers);
+  }
 
   ParallelReadSettings one = ParallelReadSettings::OneThread();
   one.readBufferSize = trial.readBufferSize;

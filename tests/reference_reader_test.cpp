@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/support/read_cases.h"
 #include "tests/support/reference_comparison.h"
@@ -20,6 +22,20 @@ TEST(ReferenceReader, GivesTheOutcomeOfEveryReadCase) {
     for (std::size_t i = 0; i < read.values.size(); ++i) {
       EXPECT_EQ(read.WholeCell(i, CellDepth::k8), c.cells[i]) << c.name << " cell " << i;
     }
+  }
+}
+
+// And of every case of the layouts' table: blank-separated text and # comments.
+TEST(ReferenceReader, GivesTheOutcomeOfEveryLayoutCase) {
+  for (const test::LayoutCase& c : test::kLayoutCases) {
+    const test::ReferenceRead read =
+        test::ReadReference(c.text, test::ReferenceValues::kWhole, kMaxCells, c.layout);
+    EXPECT_EQ(read.Describe(), c.where) << c.name;
+    EXPECT_EQ(read.look, c.look) << c.name;
+    // Values, then zeros; the start-up grid of one zero cell when none was sized.
+    test::Cells cells(std::max<std::size_t>(read.cells, 1), 0);
+    for (std::size_t i = 0; i < read.values.size(); ++i) cells[i] = read.WholeCell(i, CellDepth::k8);
+    EXPECT_EQ(cells, c.cells) << c.name;
   }
 }
 
@@ -56,20 +72,29 @@ TEST(ReferenceReader, JudgesRealFieldsAsTheReadmeSays) {
 }
 
 // Every reader, of every depth and value kind, on one thread with a read buffer of a few bytes,
-// split over threads and through a pipe, equals the reference on the edge cases of both tables.
+// split over threads and through a pipe, equals the reference on the edge cases of the three
+// tables, in each of the four layouts.
 TEST(ReferenceReader, EveryReaderEqualsIt) {
   const test::TemporaryFolder folder;
   std::vector<std::string> texts;
   for (const test::ReadCase& c : test::kReadCases) texts.push_back(c.text);
   for (const RealCase& c : kRealCases) texts.push_back(c.text);
+  for (const test::LayoutCase& c : test::kLayoutCases) texts.push_back(c.text);
   for (const std::string& text : texts) {
     const auto path = folder.Write("text.txt", text);
-    for (const std::size_t buffer : {4, 5, 64}) {
-      test::ReaderTrial trial;
-      trial.readBufferSize = buffer;
-      EXPECT_EQ(test::ReadersDifference(path, text, trial), "") << text << " buffer " << buffer;
+    for (const TextLayout layout : {TextLayout{}, test::kCommasAndComments, test::kBlanks,
+                                    test::kBlanksAndComments}) {
+      const std::string named = text + " (blank-separated " +
+                                std::to_string(layout.blankSeparated) + ", comments " +
+                                std::to_string(layout.comments) + ")";
+      for (const std::size_t buffer : {4, 5, 64}) {
+        test::ReaderTrial trial;
+        trial.readBufferSize = buffer;
+        trial.layout = layout;
+        EXPECT_EQ(test::ReadersDifference(path, text, trial), "") << named << " buffer " << buffer;
+      }
+      EXPECT_EQ(test::BlockParsersDifference(text, layout), "") << named;
     }
-    EXPECT_EQ(test::BlockParsersDifference(text), "") << text;
   }
 }
 

@@ -50,16 +50,16 @@ ParsedFields<Codec> ScanFields(const std::string& text, bool endsText) {
   return parsed;
 }
 
-// What ParseCellValues makes of the text with the classifier, given the room and padding it
-// asks for.
+// What ParseCellValues makes of the text in the layout with the classifier, given the room
+// and padding it asks for.
 template <class Codec>
-ParsedFields<Codec> ParseFields(const std::string& text, bool endsText,
-                                ByteClassifier classifier) {
+ParsedFields<Codec> ParseFields(const std::string& text, bool endsText, ByteClassifier classifier,
+                                const TextLayout& layout = {}) {
   const std::string padded = text + std::string(kParsePadding, '7');
   constexpr typename Codec::Value kUntouched = 77;
   std::vector<typename Codec::Value> cells(text.size() / 2 + 1 + kParseSlack, kUntouched);
   const ParsedRun run = ParseCellValues<Codec>(padded.data(), padded.data() + text.size(),
-                                               endsText, cells.data(), classifier);
+                                               endsText, cells.data(), classifier, layout);
   ParsedFields<Codec> parsed;
   for (std::size_t i = run.values; i < cells.size(); ++i) {
     if (cells[i] != kUntouched) parsed.roomUntouched = false;

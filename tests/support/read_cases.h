@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/text/load_result.h"
+#include "core/text/text_layout.h"
 #include "tests/support/example_volume.h"
 
 namespace voxloom::test {
@@ -106,5 +108,47 @@ inline const ReadCase kReadCases[] = {
      "line 1, column 3: \"x\" is not a whole number"},
 };
 // clang-format on
+
+// Text in the other layouts: blank-separated, and with # comments; the cells, or where and
+// why the read fails and what the refused field looks like.
+struct LayoutCase {
+  const char* name;
+  TextLayout layout;
+  std::string text;
+  Cells cells;
+  std::string where;
+  FieldLook look = FieldLook::kOther;
+};
+
+inline void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
+inline constexpr TextLayout kBlanks{true, false};
+inline constexpr TextLayout kBlanksAndComments{true, true};
+inline constexpr TextLayout kCommasAndComments{false, true};
+
+inline const LayoutCase kLayoutCases[] = {
+    {"SavetxtStyle", kBlanks, "2 2 1\n1 2\n3 4\n", {1, 2, 3, 4}, ""},
+    {"TabsAndRunsOfBlanks", kBlanks, "\t2\t 2  1\r\n 1\t\t2 \n\n3    4", {1, 2, 3, 4}, ""},
+    {"ACommaIsNoSeparator", kBlanks, "2 1 1\n1,5 2\n", {0, 0},
+     "line 2, column 1: \"1,5\" is not a whole number"},
+    {"ARealWhereAWholeNumberMustBe", kBlanks, "2 1 1\n1 2.5 3\n", {1, 0},
+     "line 2, column 3: \"2.5\" is not a whole number", FieldLook::kRealNumber},
+    {"CommentLinesAndCommentsAfterFields", kBlanksAndComments,
+     "# from numpy\n2 2 1 # sizes\n#\n1 2 #, 9 9\n  # 9\n3 4 # the end", {1, 2, 3, 4}, ""},
+    {"AHashInsideAFieldIsNoComment", kBlanksAndComments, "2 1 1\n1 7#\n", {1, 0},
+     "line 2, column 3: \"7#\" is not a whole number"},
+    {"CommentsBetweenCommas", kCommasAndComments,
+     "# header, 1, 2\n2,2,1 # sizes, 5\n1, # one\n2\n# 9,9\r\n3,4 #", {1, 2, 3, 4}, ""},
+    {"NoCommentsInTheWindowsLayout", TextLayout{}, "# x\n1,1,1\n5\n", {0},
+     "line 1, column 1: \"# x\" is not a whole number"},
+    {"BlanksWhereCommasMustBe", TextLayout{}, "2 2 1\n1 2\n3 4\n", {0},
+     "line 1, column 1: \"2 2 1\" is not a whole number", FieldLook::kBlankSeparated},
+    {"BlanksBetweenValues", TextLayout{}, "4,1,1\n1 2 3 4\n", {0, 0, 0, 0},
+     "line 2, column 1: \"1 2 3 4\" is not a whole number", FieldLook::kBlankSeparated},
+    {"ARealWhereAWholeNumberMustBeAmongCommas", TextLayout{}, "2,1,1\n0.5,1\n", {0, 0},
+     "line 2, column 1: \"0.5\" is not a whole number", FieldLook::kRealNumber},
+    {"ARealSizeIsNoSignOfRealValues", TextLayout{}, "2.0,1,1\n1,1\n", {0},
+     "line 1, column 1: \"2.0\" is not a whole number"},
+};
 
 }  // namespace voxloom::test

@@ -99,7 +99,8 @@ std::string Named(const std::string& reader, const std::string& difference) {
 // is no longer held, so it is neither placed nor quoted, nor a size more than a read buffer
 // before the end of the sizes. Anything else must be as from a file.
 bool PipeMayLoseThePlace(const LoadResult& result, const ReferenceRead& expected,
-                         std::string_view text, std::size_t readBufferSize) {
+                         std::string_view text, const ReaderTrial& trial) {
+  const std::size_t readBufferSize = trial.readBufferSize;
   if (result.line != 0 || expected.line == 0 || result.failure != expected.failure) return false;
   if (expected.failure != LoadFailure::kBadField && expected.failure != LoadFailure::kBadSize) {
     return false;
@@ -109,7 +110,7 @@ bool PipeMayLoseThePlace(const LoadResult& result, const ReferenceRead& expected
     return expected.valuesOffset - offset > readBufferSize && result.reason == expected.reason;
   }
   std::size_t end = offset;
-  while (end < text.size() && text[end] != ',' && text[end] != '\n' && text[end] != '\r') ++end;
+  while (end < text.size() && !FieldScanner::IsSeparator(text[end], trial.layout)) ++end;
   if (end - offset <= readBufferSize) return false;
   const std::size_t quoteEnd = expected.reason.find("\" ");
   return quoteEnd != std::string::npos &&
@@ -130,12 +131,14 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
   ParallelReadSettings one = ParallelReadSettings::OneThread();
   one.readBufferSize = trial.readBufferSize;
   one.progress = progress;
+  one.layout = trial.layout;
   ParallelReadSettings split = ParallelReadSettings::Split(trial.chunkSize, trial.threads);
   split.progress = progress;
+  split.layout = trial.layout;
   const std::array<std::pair<const char*, const ParallelReadSettings*>, 2> settings = {
       {{"one thread", &one}, {"split", &split}}};
 
-  const ReferenceRead whole = ReadReference(text, ReferenceValues::kWhole, trial.cellLimit);
+  const ReferenceRead whole = ReadReference(text, ReferenceValues::kWhole, trial.cellLimit, trial.layout);
   for (const auto& [name, setting] : settings) {
     VoxelVolume volume(trial.cellLimit);
     reported = 0;
@@ -153,7 +156,7 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
     PipeFeed pipe{std::string(text)};
     const LoadResult result = ReadVoxelText(pipe.Path(), volume, one);
     const std::string d = VolumeDifference(result, volume, whole);
-    if (!d.empty() && !PipeMayLoseThePlace(result, whole, text, trial.readBufferSize)) {
+    if (!d.empty() && !PipeMayLoseThePlace(result, whole, text, trial)) {
       return Named("window's read through a pipe", d);
     }
   }
@@ -182,7 +185,7 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
   }
 
   // Real values through the range at each depth, and the finding of the range.
-  const ReferenceRead real = ReadReference(text, ReferenceValues::kReal, trial.cellLimit);
+  const ReferenceRead real = ReadReference(text, ReferenceValues::kReal, trial.cellLimit, trial.layout);
   for (const CellDepth depth : kDepths) {
     std::uint64_t clamped = 0;
     std::vector<std::uint32_t> cells;
@@ -204,7 +207,7 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
       }
     }
   }
-  const ReferenceRead found = ReadReference(text, ReferenceValues::kReal);
+  const ReferenceRead found = ReadReference(text, ReferenceValues::kReal, kMaxCells, trial.layout);
   ValueRange range;
   if (found.ok) {
     range.min = *std::min_element(found.values.begin(), found.values.end());
@@ -234,19 +237,24 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
 namespace {
 
 template <class Codec>
-std::string BlockParserDifference(std::string_view source, const char* kind) {
+std::string BlockParserDifference(std::string_view source, const TextLayout& layout,
+                                  const char* kind) {
   const std::string text(source);
   const ReferenceFields expected = ReadReferenceFields(
-      text, std::is_same_v<Codec, RealValues> ? ReferenceValues::kReal : ReferenceValues::kWhole);
-  const bool endsAfterSeparator = !text.empty() && FieldScanner::IsSeparator(text.back());
+      text, std::is_same_v<Codec, RealValues> ? ReferenceValues::kReal : ReferenceValues::kWhole,
+      layout);
+  const bool endsAfterSeparator =
+      !text.empty() && FieldScanner::IsSeparator(text.back(), layout);
   for (const bool endsText : {true, false}) {
     if (!endsText && !endsAfterSeparator) continue;
     for (const ByteClassifier classifier : Classifiers()) {
-      const ParsedFields<Codec> parsed = ParseFields<Codec>(text, endsText, classifier);
+      const ParsedFields<Codec> parsed = ParseFields<Codec>(text, endsText, classifier, layout);
       const std::string reader = std::string(kind) + " block parser, classifier " +
                                  std::to_string(static_cast<int>(classifier)) +
                                  (endsText ? "" : ", as a chunk");
-      if (parsed.whole != expected.whole || !parsed.roomUntouched) {
+      // A chunk that ends inside a comment is not whole: its last separator may be the comment's.
+      const bool whole = expected.whole && (endsText || !expected.endsInComment);
+      if (parsed.whole != whole || !parsed.roomUntouched) {
         return Named(reader, "whole or room");
       }
       if (parsed.cells.size() != expected.values.size()) {
@@ -271,12 +279,12 @@ std::string BlockParserDifference(std::string_view source, const char* kind) {
 
 }  // namespace
 
-std::string BlockParsersDifference(std::string_view text) {
+std::string BlockParsersDifference(std::string_view text, const TextLayout& layout) {
   for (const std::string& d :
-       {BlockParserDifference<WholeCells<std::uint8_t>>(text, "8-bit"),
-        BlockParserDifference<WholeCells<std::uint16_t>>(text, "16-bit"),
-        BlockParserDifference<WholeCells<std::uint32_t>>(text, "32-bit"),
-        BlockParserDifference<RealValues>(text, "real")}) {
+       {BlockParserDifference<WholeCells<std::uint8_t>>(text, layout, "8-bit"),
+        BlockParserDifference<WholeCells<std::uint16_t>>(text, layout, "16-bit"),
+        BlockParserDifference<WholeCells<std::uint32_t>>(text, layout, "32-bit"),
+        BlockParserDifference<RealValues>(text, layout, "real")}) {
     if (!d.empty()) return d;
   }
   return "";

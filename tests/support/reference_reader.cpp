@@ -16,40 +16,60 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kLongestReal = 1000;
 constexpr std::size_t kExcerptShown = 20;
 
-bool IsSeparator(char c) { return c == ',' || c == '\n' || c == '\r'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+// What ends a field in the layout: a comma or a line end, or a blank or a line end.
+bool IsSeparator(char c, const TextLayout& layout) {
+  return IsLineEnd(c) || (layout.blankSeparated ? IsBlank(c) : c == ',');
+}
 
 // One step through the text: a field, a comma with no field before it, or the end.
 struct Token {
   enum Kind { kField, kEmptyField, kEnd } kind = kEnd;
   std::size_t begin = 0;  // the field's first byte, or the comma
-  std::string_view field;  // up to its separator or the end, trailing blanks included
+  std::string_view field;  // up to its separator, a comment or the end, trailing blanks included
 };
 
 class Text {
  public:
-  Text(std::string_view text, bool markSkipped)
+  Text(std::string_view text, const TextLayout& layout, bool markSkipped)
       : text_(text),
+        layout_(layout),
         start_(markSkipped && text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0),
         next_(start_) {}
 
+  // Between fields, blanks, line ends and comments (a # to the end of its line) are passed
+  // over; in the comma layout a comma there closes an empty field.
   Token Next() {
-    while (next_ < text_.size() &&
-           (IsBlank(text_[next_]) || text_[next_] == '\n' || text_[next_] == '\r')) {
-      ++next_;
+    while (next_ < text_.size()) {
+      const char c = text_[next_];
+      if (IsBlank(c) || IsLineEnd(c)) {
+        ++next_;
+      } else if (c == '#' && layout_.comments) {
+        next_ = CommentEnd(next_);
+      } else {
+        break;
+      }
     }
     Token token;
     token.begin = next_;
     if (next_ == text_.size()) return token;
-    if (text_[next_] == ',') {
+    if (text_[next_] == ',' && !layout_.blankSeparated) {
       token.kind = Token::kEmptyField;
       return token;
     }
+    // A field runs to its separator; with comments, in the comma layout, also to a # after a
+    // blank (in the blank layout that blank has ended it already).
     std::size_t end = next_;
-    while (end < text_.size() && !IsSeparator(text_[end])) ++end;
+    while (end < text_.size() && !IsSeparator(text_[end], layout_) &&
+           !(layout_.comments && text_[end] == '#' && IsBlank(text_[end - 1]))) {
+      ++end;
+    }
     token.kind = Token::kField;
     token.field = text_.substr(next_, end - next_);
-    next_ = end == text_.size() ? end : end + 1;
+    // The separator is taken with the field, and so is a comment with its line end.
+    if (end < text_.size() && text_[end] == '#') end = CommentEnd(end);
+    next_ = std::min(end + 1, text_.size());
     return token;
   }
 
@@ -61,16 +81,17 @@ class Text {
     for (std::size_t i = 0; i < offset; ++i) {
       const char c = text_[i];
       if (c == '\r' || (c == '\n' && (i == 0 || text_[i - 1] != '\r'))) ++line;
-      if (c == '\r' || c == '\n') lineStart = i + 1;
+      if (IsLineEnd(c)) lineStart = i + 1;
     }
     return {line, offset - lineStart + 1};
   }
 
-  // The field at offset as a message quotes it: at most 20 bytes, tabs as spaces, other
-  // unprintable bytes as '?', "..." when longer, trailing spaces dropped.
+  // The field at offset as a message quotes it: up to the layout's separator, at most 20
+  // bytes, tabs as spaces, other unprintable bytes as '?', "..." when longer, trailing spaces
+  // dropped.
   std::string Excerpt(std::size_t offset) const {
     std::size_t end = offset;
-    while (end < text_.size() && !IsSeparator(text_[end])) ++end;
+    while (end < text_.size() && !IsSeparator(text_[end], layout_)) ++end;
     const std::string_view field = text_.substr(offset, end - offset);
     std::string shown;
     for (const char c : field.substr(0, kExcerptShown)) {
@@ -85,11 +106,22 @@ class Text {
   std::size_t Size() const { return text_.size(); }
   // Where the next field may start.
   std::size_t Position() const { return next_; }
+  // The last step reached the end inside a comment that no line end closed.
+  bool EndsInComment() const { return endsInComment_; }
 
  private:
   std::string_view text_;
+  TextLayout layout_;
   std::size_t start_;
   std::size_t next_;
+  bool endsInComment_ = false;
+
+  // The line end of the comment at offset, or the end of the text.
+  std::size_t CommentEnd(std::size_t offset) {
+    while (offset < text_.size() && !IsLineEnd(text_[offset])) ++offset;
+    endsInComment_ = offset == text_.size();
+    return offset;
+  }
 };
 
 std::string_view WithoutTrailingBlanks(std::string_view field) {
@@ -148,10 +180,11 @@ bool IsRealNumber(std::string_view text) {
 // What a field refused as not a number looks like, from the first 64 bytes at its start (the
 // most a read looks at): numbers separated by blanks where one must stand, or, where a whole
 // number must stand, a real number (or the start of one too long to see whole).
-FieldLook LookOf(std::string_view text, std::size_t offset, bool whole) {
+FieldLook LookOf(std::string_view text, std::size_t offset, bool whole,
+                 const TextLayout& layout) {
   constexpr std::size_t kLooked = 64;
   const std::string_view window = text.substr(offset, kLooked);
-  const std::size_t end = window.find_first_of(",\r\n");
+  const std::size_t end = window.find_first_of(layout.blankSeparated ? " \t\r\n" : ",\r\n");
   const bool complete = offset + kLooked >= text.size() || end != std::string_view::npos;
   const std::string_view field = window.substr(0, end);
   const std::size_t blank = field.find_first_of(" \t");
@@ -186,9 +219,9 @@ std::uint32_t ReferenceRead::WholeCell(std::size_t i, CellDepth depth) const {
   return static_cast<std::uint32_t>(std::clamp(values[i], 0.0, static_cast<double>(MaxCellValue(depth))));
 }
 
-ReferenceRead ReadReference(std::string_view source, ReferenceValues kind,
-                            std::size_t cellLimit) {
-  Text text(source, true);
+ReferenceRead ReadReference(std::string_view source, ReferenceValues kind, std::size_t cellLimit,
+                            const TextLayout& layout) {
+  Text text(source, layout, true);
   ReferenceRead read;
   const auto fail = [&](LoadFailure failure, std::string reason, std::optional<std::size_t> at) {
     read.failure = failure;
@@ -218,7 +251,7 @@ ReferenceRead ReadReference(std::string_view source, ReferenceValues kind,
     if (!judged.problem.empty()) {
       read.failedFieldOffset = token.begin;
       if (judged.problem == "is not a whole number" || judged.problem == "is not a real number") {
-        read.look = LookOf(source, token.begin, whole);
+        read.look = LookOf(source, token.begin, whole, layout);
         // Sizes are always whole numbers, so a real one says nothing of the values.
         if (read.look == FieldLook::kRealNumber && sizesBeingRead) read.look = FieldLook::kOther;
       }
@@ -270,13 +303,15 @@ ReferenceRead ReadReference(std::string_view source, ReferenceValues kind,
   return read;
 }
 
-ReferenceFields ReadReferenceFields(std::string_view source, ReferenceValues kind) {
-  Text text(source, false);
+ReferenceFields ReadReferenceFields(std::string_view source, ReferenceValues kind,
+                                    const TextLayout& layout) {
+  Text text(source, layout, false);
   ReferenceFields fields;
   for (;;) {
     const Token token = text.Next();
     if (token.kind == Token::kEnd) {
       fields.whole = true;
+      fields.endsInComment = text.EndsInComment();
       return fields;
     }
     if (token.kind == Token::kEmptyField) return fields;

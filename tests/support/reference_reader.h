@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text/text_layout.h"
 #include "core/text/value_range.h"
 #include "core/volume/cell.h"
 #include "core/text/voxel_text_reader.h"
@@ -47,19 +48,23 @@ struct ReferenceRead {
   std::uint64_t WholeClamped(CellDepth depth) const;
 };
 
-// Reads text by the rules the README gives its users, one plain step after another, with none
-// of the reader's code: the oracle that every reader of every depth and value kind must equal
-// in values, outcome, place and reason. A grid of more than cellLimit cells cannot be held.
+// Reads text in the layout by the rules the README gives its users, one plain step after
+// another, with none of the reader's code: the oracle that every reader of every depth and
+// value kind must equal in values, outcome, place and reason. A grid of more than cellLimit
+// cells cannot be held.
 ReferenceRead ReadReference(std::string_view text, ReferenceValues kind,
-                            std::size_t cellLimit = kMaxCells);
+                            std::size_t cellLimit = kMaxCells, const TextLayout& layout = {});
 
 // The fields of a text that holds value fields alone (no sizes, no byte-order mark), up to the
 // first refused one: what the block parsers must give.
 struct ReferenceFields {
   std::vector<double> values;
   bool whole = false;  // no field was refused
+  // The text ends inside a comment, so that as a chunk it may not end after a separator.
+  bool endsInComment = false;
 };
-ReferenceFields ReadReferenceFields(std::string_view text, ReferenceValues kind);
+ReferenceFields ReadReferenceFields(std::string_view text, ReferenceValues kind,
+                                    const TextLayout& layout = {});
 
 // The cell a real value gets through the range at the depth:
 // floor((v - min) * (2^d - 1) / (max - min) + 0.5), 0 for a range with equal ends, and the
