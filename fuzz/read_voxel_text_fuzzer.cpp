@@ -40,8 +40,8 @@ void Check(bool condition, const std::string& what) {
   std::abort();
 }
 
-// Small grids keep the zero fill and the cell by cell comparisons cheap.
-constexpr std::size_t kFuzzCellLimit = std::size_t{1} << 16;
+// Small grids keep the zero fill and the comparisons of every cell of some 25 reads cheap.
+constexpr std::size_t kFuzzCellLimit = std::size_t{1} << 12;
 
 // True when the save of volume must succeed: sizes in 0..65535, and every declared cell in the
 // grid (none at all when a size is 0).
@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (volume.XSize() <= 65535 && volume.YSize() <= 65535 && volume.ZSize() <= 65535) {
       CheckDeepSave(volume, "deep.df3");
     }
-    if (volume.CellCount() <= kFuzzCellLimit / 64) CheckTransforms(volume, size < 3 ? 1 : data[2] % 3);
+    if (volume.CellCount() <= kFuzzCellLimit / 4) CheckTransforms(volume, size < 3 ? 1 : data[2] % 3);
   }
   return 0;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -44,26 +43,31 @@ std::string ResultDifference(const LoadResult& result, const ReferenceRead& expe
   return "";
 }
 
-// What differs between the cells a reader stored and the reference's: expected(i) for each
-// value read, zeros after them; no cells at all when the reference holds no grid.
-std::string CellsDifference(std::size_t count, const std::function<std::uint32_t(std::size_t)>& at,
-                            const ReferenceRead& expected,
-                            const std::function<std::uint32_t(std::size_t)>& expectedAt) {
-  if (count != expected.cells) {
-    return std::to_string(count) + " cells instead of " + std::to_string(expected.cells);
+// The cells a read must leave: cell(i) for each value i read, zeros after them; none when the
+// reference holds no grid.
+template <class Map>
+std::vector<std::uint32_t> ExpectedCells(const ReferenceRead& expected, Map cell) {
+  std::vector<std::uint32_t> cells(expected.cells, 0);
+  for (std::size_t i = 0; i < expected.values.size() && i < cells.size(); ++i) cells[i] = cell(i);
+  return cells;
+}
+
+// What differs between the cells a reader stored and those wanted, compared as one block.
+template <class Cells>
+std::string CellsDifference(Cells cells, const std::vector<std::uint32_t>& wanted) {
+  if (cells.size() != wanted.size()) {
+    return std::to_string(cells.size()) + " cells instead of " + std::to_string(wanted.size());
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t wanted = i < expected.values.size() ? expectedAt(i) : 0;
-    if (at(i) != wanted) {
-      return "cell " + std::to_string(i) + " is " + std::to_string(at(i)) + " instead of " +
-             std::to_string(wanted);
-    }
-  }
-  return "";
+  const auto [at, want] = std::mismatch(cells.begin(), cells.end(), wanted.begin(),
+                                        [](auto cell, std::uint32_t w) { return cell == w; });
+  if (at == cells.end()) return "";
+  return "cell " + std::to_string(at - cells.begin()) + " is " + std::to_string(*at) +
+         " instead of " + std::to_string(*want);
 }
 
 std::string VolumeDifference(const LoadResult& result, const VoxelVolume& volume,
-                             const ReferenceRead& expected) {
+                             const ReferenceRead& expected,
+                             const std::vector<std::uint32_t>& wanted) {
   if (std::string difference = ResultDifference(result, expected); !difference.empty()) {
     return difference;
   }
@@ -75,20 +79,16 @@ std::string VolumeDifference(const LoadResult& result, const VoxelVolume& volume
   const auto cells = volume.VoxelData();
   // A grid never sized keeps the start-up grid of one zero cell.
   if (expected.cells == 0) return cells.size() == 1 && cells[0] == 0 ? "" : "start-up grid";
-  return CellsDifference(
-      cells.size(), [&](std::size_t i) { return cells[i]; }, expected,
-      [&](std::size_t i) { return expected.WholeCell(i, CellDepth::k8); });
+  return CellsDifference(cells, wanted);
 }
 
 std::string DeepDifference(const LoadResult& result, const Volume& volume,
                            const ReferenceRead& expected,
-                           const std::function<std::uint32_t(std::size_t)>& expectedAt) {
+                           const std::vector<std::uint32_t>& wanted) {
   if (std::string difference = ResultDifference(result, expected); !difference.empty()) {
     return difference;
   }
-  return CellsDifference(
-      volume.CellCount(), [&](std::size_t i) { return volume.CellValue(i); }, expected,
-      expectedAt);
+  return volume.Visit([&](auto cells) { return CellsDifference(cells, wanted); });
 }
 
 std::string Named(const std::string& reader, const std::string& difference) {
@@ -135,15 +135,22 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
   ParallelReadSettings split = ParallelReadSettings::Split(trial.chunkSize, trial.threads);
   split.progress = progress;
   split.layout = trial.layout;
+  // The sizes are read through the field scanner's buffer; a small one is no 1 MiB to
+  // allocate (and, under the sanitizers, map) for every read.
+  split.readBufferSize = trial.readBufferSize;
   const std::array<std::pair<const char*, const ParallelReadSettings*>, 2> settings = {
       {{"one thread", &one}, {"split", &split}}};
 
   const ReferenceRead whole = ReadReference(text, ReferenceValues::kWhole, trial.cellLimit, trial.layout);
+  std::array<std::vector<std::uint32_t>, kDepths.size()> wholeCells;
+  for (std::size_t d = 0; d < kDepths.size(); ++d) {
+    wholeCells[d] = ExpectedCells(whole, [&](std::size_t i) { return whole.WholeCell(i, kDepths[d]); });
+  }
   for (const auto& [name, setting] : settings) {
     VoxelVolume volume(trial.cellLimit);
     reported = 0;
     const LoadResult result = ReadVoxelText(path, volume, *setting);
-    if (std::string d = VolumeDifference(result, volume, whole); !d.empty()) {
+    if (std::string d = VolumeDifference(result, volume, whole, wholeCells[0]); !d.empty()) {
       return Named(std::string("window's read, ") + name, d);
     }
     if (result.clampedCells != whole.WholeClamped(CellDepth::k8)) {
@@ -155,7 +162,7 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
     VoxelVolume volume(trial.cellLimit);
     PipeFeed pipe{std::string(text)};
     const LoadResult result = ReadVoxelText(pipe.Path(), volume, one);
-    const std::string d = VolumeDifference(result, volume, whole);
+    const std::string d = VolumeDifference(result, volume, whole, wholeCells[0]);
     if (!d.empty() && !PipeMayLoseThePlace(result, whole, text, trial)) {
       return Named("window's read through a pipe", d);
     }
@@ -163,13 +170,12 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
 
   // Each depth of whole numbers, and the clamping of one into the next.
   std::vector<Volume> depths;
-  for (const CellDepth depth : kDepths) {
+  for (std::size_t depthIndex = 0; depthIndex < kDepths.size(); ++depthIndex) {
+    const CellDepth depth = kDepths[depthIndex];
     for (const auto& [name, setting] : settings) {
       Volume volume(depth, trial.cellLimit);
       const LoadResult result = ReadVoxelText(path, volume, *setting);
-      const std::string d = DeepDifference(result, volume, whole, [&](std::size_t i) {
-        return whole.WholeCell(i, depth);
-      });
+      const std::string d = DeepDifference(result, volume, whole, wholeCells[depthIndex]);
       if (!d.empty()) return Named("depth " + DepthName(depth) + ", " + name, d);
       if (result.clampedCells != whole.WholeClamped(depth)) {
         return Named("depth " + DepthName(depth) + ", " + name, "cells clamped");
@@ -177,9 +183,12 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
       if (setting == &one) depths.push_back(std::move(volume));
     }
   }
-  for (std::size_t i = 0; i < depths[0].CellCount(); ++i) {
-    if (depths[0].CellValue(i) != std::min<std::uint32_t>(depths[1].CellValue(i), 0xFF) ||
-        depths[1].CellValue(i) != std::min<std::uint32_t>(depths[2].CellValue(i), 0xFFFF)) {
+  const auto v8 = depths[0].Cells<std::uint8_t>();
+  const auto v16 = depths[1].Cells<std::uint16_t>();
+  const auto v32 = depths[2].Cells<std::uint32_t>();
+  for (std::size_t i = 0; i < v8.size(); ++i) {
+    if (v8[i] != std::min<std::uint32_t>(v16[i], 0xFF) ||
+        v16[i] != std::min<std::uint32_t>(v32[i], 0xFFFF)) {
       return "depths disagree at cell " + std::to_string(i);
     }
   }
@@ -188,18 +197,18 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
   const ReferenceRead real = ReadReference(text, ReferenceValues::kReal, trial.cellLimit, trial.layout);
   for (const CellDepth depth : kDepths) {
     std::uint64_t clamped = 0;
-    std::vector<std::uint32_t> cells;
-    for (const double value : real.values) {
+    const std::vector<std::uint32_t> cells = ExpectedCells(real, [&](std::size_t i) {
       bool outside = false;
-      cells.push_back(ReferenceMap(value, trial.range, depth, outside));
+      const std::uint32_t cell = ReferenceMap(real.values[i], trial.range, depth, outside);
       clamped += outside ? 1 : 0;
-    }
+      return cell;
+    });
     for (const auto& [name, setting] : settings) {
       Volume volume(depth, trial.cellLimit);
       const LoadResult mapped = ReadVoxelText(path, volume, trial.range, *setting);
       const std::string reader = "range at depth " + DepthName(depth) + ", " + name;
       const std::string d =
-          DeepDifference(mapped, volume, real, [&](std::size_t i) { return cells[i]; });
+          DeepDifference(mapped, volume, real, cells);
       if (!d.empty()) return Named(reader, d);
       if (mapped.clampedCells != clamped) {
         return Named(reader, std::to_string(mapped.clampedCells) + " cells clamped instead of " +
@@ -225,10 +234,11 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
   if (found.ok) {
     Volume volume(CellDepth::k16, trial.cellLimit);
     const LoadResult mapped = ReadVoxelText(path, volume, range, split);
-    const std::string d = DeepDifference(mapped, volume, real, [&](std::size_t i) {
-      bool outside = false;
-      return ReferenceMap(real.values[i], range, CellDepth::k16, outside);
-    });
+    const std::string d =
+        DeepDifference(mapped, volume, real, ExpectedCells(real, [&](std::size_t i) {
+                         bool outside = false;
+                         return ReferenceMap(real.values[i], range, CellDepth::k16, outside);
+                       }));
     if (!d.empty() || mapped.clampedCells != 0) return Named("the range found, fed back", d);
   }
   return "";

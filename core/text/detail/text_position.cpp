@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <memory>
 
 #include "core/text/detail/field_scanner.h"
 
@@ -38,14 +38,16 @@ TextPlace LocateOffset(std::FILE* file, std::uint64_t offset) {
   TextPlaceCounter counter(StartsWithBom(file) ? kBomSize : 0);
   if (std::fseek(file, 0, SEEK_SET) != 0) return counter.Place();
 
-  // On the heap: a message may be built on a worker thread with a small stack.
-  std::vector<char> buffer(64 * 1024);
+  // On the heap: a message may be built on a worker thread with a small stack. Never
+  // zero-filled, since fread overwrites what is looked at.
+  constexpr std::size_t kBufferSize = 64 * 1024;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   while (counter.Position() < offset) {
-    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+    const std::size_t got = std::fread(buffer.get(), 1, kBufferSize, file);
     if (got == 0) break;
     const auto wanted = static_cast<std::size_t>(
         std::min<std::uint64_t>(got, offset - counter.Position()));
-    counter.Advance({buffer.data(), wanted});
+    counter.Advance({buffer.get(), wanted});
   }
   return counter.Place();
 }
