@@ -1,0 +1,165 @@
+#include "core/sources/raw_source.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "core/detail/positioned_read.h"
+#include "core/df3/df3_reader.h"
+#include "core/sources/detail/sample_bytes.h"
+#include "core/sources/detail/slice_file.h"
+#include "core/volume/volume.h"
+
+namespace voxloom {
+namespace detail {
+
+OpenedSliceFile OpenSliceFile(const std::filesystem::path& path) {
+  OpenedSliceFile opened;
+  opened.file.reset(OpenToRead(path));
+  if (!opened.file) {
+    opened.outcome.failure = LoadFailure::kCannotOpen;
+    opened.outcome.reason = std::string("the file could not be opened: ") + std::strerror(errno);
+    return opened;
+  }
+  const std::optional<std::uint64_t> length = OpenFileSize(opened.file.get());
+  if (!length) {
+    opened.file.reset();
+    opened.outcome.failure = LoadFailure::kCannotRead;
+    opened.outcome.reason =
+        "the file is not a regular file, and its samples are read at their offsets; save it to "
+        "a file first";
+    return opened;
+  }
+  opened.length = *length;
+  opened.outcome.failure = LoadFailure::kNone;
+  return opened;
+}
+
+std::string CellsOfType(const std::array<std::int32_t, 3>& sizes, SampleType type) {
+  return std::to_string(sizes[0]) + " x " + std::to_string(sizes[1]) + " x " +
+         std::to_string(sizes[2]) + " cells of " + SampleTypeName(type);
+}
+
+bool ReadExactly(std::FILE* file, void* buffer, std::size_t size, std::uint64_t offset,
+                 LoadResult& failure) noexcept {
+  errno = 0;
+  if (ReadAt(file, buffer, size, offset) == size) return true;
+  failure.failure = LoadFailure::kCannotRead;
+  failure.reason = errno != 0 ? std::string("the file could not be read: ") + std::strerror(errno)
+                              : std::string("the file ends before its last sample: it was "
+                                            "shortened while it was read");
+  return false;
+}
+
+namespace {
+
+class RawSource final : public SampleSource {
+ public:
+  RawSource(SliceFile file, const RawLayout& layout) noexcept
+      : file_(std::move(file)), layout_(layout) {}
+
+  std::array<std::int32_t, 3> Sizes() const noexcept override { return layout_.sizes; }
+  SampleType Type() const noexcept override { return layout_.type; }
+
+  bool ReadSlice(std::int32_t z, std::span<std::byte> slice, LoadResult& failure) override {
+    const std::uint64_t offset = layout_.skip + static_cast<std::uint64_t>(z) * slice.size();
+    if (!ReadExactly(file_.get(), slice.data(), slice.size(), offset, failure)) return false;
+    if (NeedsSwap(layout_.order == ByteOrder::kBig)) {
+      SwapSampleBytes(slice, SampleBytes(layout_.type));
+    }
+    return true;
+  }
+
+ private:
+  SliceFile file_;
+  RawLayout layout_;
+};
+
+}  // namespace
+
+std::unique_ptr<SampleSource> MakeRawSource(SliceFile file, const RawLayout& layout) {
+  return std::make_unique<RawSource>(std::move(file), layout);
+}
+
+}  // namespace detail
+
+namespace {
+
+OpenedSource Refused(LoadFailure failure, std::string reason) {
+  OpenedSource refused;
+  refused.outcome.failure = failure;
+  refused.outcome.reason = std::move(reason);
+  return refused;
+}
+
+}  // namespace
+
+OpenedSource OpenRaw(const std::filesystem::path& path, const RawLayout& layout) {
+  try {
+    const auto& sizes = layout.sizes;
+    if (sizes[0] < 1 || sizes[1] < 1 || sizes[2] < 1) {
+      return Refused(LoadFailure::kBadSize, "the sizes " + std::to_string(sizes[0]) + ", " +
+                                                std::to_string(sizes[1]) + ", " +
+                                                std::to_string(sizes[2]) +
+                                                " must each be at least 1");
+    }
+    const std::optional<std::size_t> cells = CountCells(sizes[0], sizes[1], sizes[2]);
+    if (!cells || *cells > kMaxCells) {
+      return Refused(LoadFailure::kNoMemory, GridCannotBeHeld(sizes[0], sizes[1], sizes[2]));
+    }
+    detail::OpenedSliceFile opened = detail::OpenSliceFile(path);
+    if (!opened.file) return Refused(opened.outcome.failure, std::move(opened.outcome.reason));
+    const std::uint64_t body = static_cast<std::uint64_t>(*cells) * SampleBytes(layout.type);
+    if (layout.skip > UINT64_MAX - body || opened.length != layout.skip + body) {
+      return Refused(LoadFailure::kBadFormat,
+                     detail::CellsOfType(sizes, layout.type) + " need " + std::to_string(body) +
+                         " bytes after " + std::to_string(layout.skip) +
+                         " skipped; the file has " + std::to_string(opened.length));
+    }
+    OpenedSource source;
+    source.source = detail::MakeRawSource(std::move(opened.file), layout);
+    source.outcome.failure = LoadFailure::kNone;
+    return source;
+  } catch (const std::bad_alloc&) {
+    return Refused(LoadFailure::kNoMemory, "the reader's buffers cannot be held in memory");
+  }
+}
+
+OpenedSource OpenDf3Source(const std::filesystem::path& path) {
+  try {
+    detail::OpenedSliceFile opened = detail::OpenSliceFile(path);
+    if (!opened.file) return Refused(opened.outcome.failure, std::move(opened.outcome.reason));
+    constexpr std::size_t kHeader = 6;
+    std::uint8_t header[kHeader] = {};
+    std::array<std::uint16_t, 3> sizes{};
+    if (opened.length >= kHeader) {
+      LoadResult failure;
+      if (!detail::ReadExactly(opened.file.get(), header, kHeader, 0, failure)) {
+        return Refused(failure.failure, std::move(failure.reason));
+      }
+      for (int i = 0; i < 3; ++i) {
+        sizes[i] = static_cast<std::uint16_t>(header[2 * i] << 8 | header[2 * i + 1]);
+      }
+    }
+    if (std::string problem = Df3LengthProblem(sizes, opened.length); !problem.empty()) {
+      return Refused(LoadFailure::kBadFormat, std::move(problem));
+    }
+    if (sizes[0] == 0 || sizes[1] == 0 || sizes[2] == 0) {
+      return Refused(LoadFailure::kBadSize, "the df3 file holds no cell: a size is 0");
+    }
+    const int bytes = *InferDf3BytesPerCell(sizes, opened.length - kHeader);
+    RawLayout layout;
+    layout.sizes = {sizes[0], sizes[1], sizes[2]};
+    layout.type = bytes == 1 ? SampleType::kU8 : bytes == 2 ? SampleType::kU16 : SampleType::kU32;
+    layout.order = ByteOrder::kBig;
+    layout.skip = kHeader;
+    OpenedSource source;
+    source.source = detail::MakeRawSource(std::move(opened.file), layout);
+    source.outcome.failure = LoadFailure::kNone;
+    return source;
+  } catch (const std::bad_alloc&) {
+    return Refused(LoadFailure::kNoMemory, "the reader's buffers cannot be held in memory");
+  }
+}
+
+}  // namespace voxloom
