@@ -28,8 +28,8 @@ std::string Summary(const std::string& input, const Volume& volume) {
 
 // Reads input as convert would with the same --depth and --range, and says what it would write.
 InputReport CheckOne(const std::string& input, unsigned readerThreads, ReadProgress progress,
-                     const TextLayout& layout, const DeepMapping& mapping) {
-  MappedInput read = ReadMapped(input, mapping, readerThreads, progress, layout, std::nullopt,
+                     const InputFormat& format, const DeepMapping& mapping) {
+  MappedInput read = ReadMapped(input, mapping, readerThreads, progress, format, std::nullopt,
                                 false);
   InputReport& report = read.report;
   if (report.failed) return report;
@@ -50,10 +50,12 @@ ExitStatus RunCheck(const CLI::App& command, const RunOptions& options) {
   std::string error;
   const DeepMapping mapping = MappingOfEach(options.mapping, options.inputs, "check", error);
   if (!error.empty()) return ReportUsageError(command, error);
-  const TextLayout layout = InputLayout(options.blankSeparated);
+  const std::optional<InputFormat> format =
+      FormatOf(InputLayout(options.blankSeparated), options.source, error);
+  if (!format) return ReportUsageError(command, error);
   return RunOverInputs(options, [&](const std::string& input, std::size_t,
                                     unsigned readerThreads, ReadProgress progress) {
-    return CheckOne(input, readerThreads, std::move(progress), layout, mapping);
+    return CheckOne(input, readerThreads, std::move(progress), *format, mapping);
   });
 }
 
@@ -65,6 +67,7 @@ Subcommand AddCheckCommand(CLI::App& program) {
       program.add_subcommand("check", "Read voxel text files and report on each; write nothing");
   AddRunOptions(*command, *options);
   AddMappingOptions(*command, options->mapping);
+  AddSourceOptions(*command, options->source);
   return {command, [command, options] { return RunCheck(*command, *options); }};
 }
 

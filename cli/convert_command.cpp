@@ -40,7 +40,8 @@ bool Exists(const std::filesystem::path& path) {
 
 // Converts one input to its output and says what happened; with a mapping, at its depth and
 // through its range, else exactly as the window converts.
-InputReport ConvertOne(const ConvertOptions& options, const std::optional<DeepMapping>& mapping,
+InputReport ConvertOne(const ConvertOptions& options, const InputFormat& format,
+                       const std::optional<DeepMapping>& mapping,
                        const std::string& input, const OutputTarget& output,
                        unsigned readerThreads, ReadProgress progress,
                        const std::optional<FileIdentity>& measured = std::nullopt) {
@@ -52,7 +53,7 @@ InputReport ConvertOne(const ConvertOptions& options, const std::optional<DeepMa
     return report;
   }
   return ConvertDeep(input, output, mapping.value_or(DeepMapping{}), options.transforms,
-                     readerThreads, progress, InputLayout(options.run.blankSeparated), measured);
+                     readerThreads, progress, format, measured);
 }
 
 // What became of the inputs of a batch, counted as their reports come in, from any thread.
@@ -79,7 +80,8 @@ class BatchTally {
 // Finds one range over every input (--range auto-all) and says it once; nothing when no
 // input could be read. readable tells which inputs could.
 // identities holds each input's identity before it was read.
-std::optional<ValueRange> FindBatchRange(const RunOptions& run, std::vector<bool>& readable,
+std::optional<ValueRange> FindBatchRange(const RunOptions& run, const InputFormat& format,
+                                         std::vector<bool>& readable,
                                          std::vector<std::optional<FileIdentity>>& identities) {
   std::vector<std::optional<ValueRange>> ranges(run.inputs.size());
   identities.resize(run.inputs.size());
@@ -87,8 +89,7 @@ std::optional<ValueRange> FindBatchRange(const RunOptions& run, std::vector<bool
       run,
       [&](const std::string& input, std::size_t i, unsigned readerThreads,
           ReadProgress progress) {
-        return FindInputRange(input, readerThreads, progress, InputLayout(run.blankSeparated),
-                              ranges[i], identities[i]);
+        return FindInputRange(input, readerThreads, progress, format, ranges[i], identities[i]);
       },
       "pass 1 of 2: measuring");
   std::optional<ValueRange> batch;
@@ -114,14 +115,15 @@ std::optional<ValueRange> FindBatchRange(const RunOptions& run, std::vector<bool
 }
 
 // Converts every input of run to its output in plan, counting each in tally.
-ExitStatus ConvertAll(const ConvertOptions& options, const RunOptions& run,
-                      const OutputPlan& plan, std::optional<DeepMapping> mapping,
+ExitStatus ConvertAll(const ConvertOptions& options, const InputFormat& format,
+                      const RunOptions& run, const OutputPlan& plan,
+                      std::optional<DeepMapping> mapping,
                       bool batchRange, BatchTally& tally) {
   if (!batchRange) {
     return RunOverInputs(run, [&](const std::string& input, std::size_t i,
                                   unsigned readerThreads, ReadProgress progress) {
-      return tally.Count(ConvertOne(options, mapping, input, plan.outputs[i], readerThreads,
-                                    std::move(progress)));
+      return tally.Count(ConvertOne(options, format, mapping, input, plan.outputs[i],
+                                    readerThreads, std::move(progress)));
     });
   }
 
@@ -129,7 +131,7 @@ ExitStatus ConvertAll(const ConvertOptions& options, const RunOptions& run,
   // the others were reported there and stay unwritten.
   std::vector<bool> readable;
   std::vector<std::optional<FileIdentity>> identities;
-  mapping->range = FindBatchRange(run, readable, identities);
+  mapping->range = FindBatchRange(run, format, readable, identities);
   RunOptions second = run;
   std::vector<OutputTarget> outputs;
   std::vector<std::optional<FileIdentity>> measured;
@@ -150,8 +152,8 @@ ExitStatus ConvertAll(const ConvertOptions& options, const RunOptions& run,
       second,
       [&](const std::string& input, std::size_t i, unsigned readerThreads,
           ReadProgress progress) {
-        return tally.Count(ConvertOne(options, mapping, input, outputs[i], readerThreads,
-                                      std::move(progress), measured[i]));
+        return tally.Count(ConvertOne(options, format, mapping, input, outputs[i],
+                                      readerThreads, std::move(progress), measured[i]));
       },
       "pass 2 of 2: converting");
   return second.inputs.size() < run.inputs.size() ? ExitStatus::kFailure : converted;
@@ -180,6 +182,9 @@ ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
   const std::optional<DeepMapping> mapping =
       MappingOf(options.run.mapping, options.run.inputs, range, error);
   if (!error.empty()) return ReportUsageError(command, error);
+  const std::optional<InputFormat> format =
+      FormatOf(InputLayout(run.blankSeparated), run.source, error);
+  if (!format) return ReportUsageError(command, error);
   if (const std::string missing = MissingOutputFolders(plan.outputs); !missing.empty()) {
     return ReportErrors(missing);
   }
@@ -196,7 +201,7 @@ ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
   EndOnInterruptBetweenWrites();
   BatchTally tally;
   const ExitStatus status =
-      ConvertAll(options, run, plan, mapping,
+      ConvertAll(options, *format, run, plan, mapping,
                  range && range->kind == RangeOption::Kind::kAutoAll, tally);
   if (inputs.size() > 1) console.Note(tally.Line(inputs.size()));
   return status;

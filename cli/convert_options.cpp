@@ -29,6 +29,7 @@ void AddConvertOptions(CLI::App& command, ConvertOptions& options) {
   command.add_flag("--flip-y", options.transforms.flipY,
                    "Mirror the y axis, for data laid out like an image with row 0 at the top");
   AddMappingOptions(command, options.run.mapping);
+  AddSourceOptions(command, options.run.source);
 }
 
 }  // namespace voxloom::cli

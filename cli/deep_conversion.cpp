@@ -12,6 +12,7 @@
 #include "cli/standard_stream.h"
 #include "cli/system.h"
 #include "core/df3/df3_writer.h"
+#include "core/sources/load_samples.h"
 #include "core/text/voxel_text_reader.h"
 
 namespace voxloom::cli {
@@ -24,6 +25,42 @@ ReadProgress HalfOf(const ReadProgress& progress, std::optional<std::uint64_t> s
   if (!progress) return {};
   const std::uint64_t before = second && size ? *size / 2 : 0;
   return [progress, before](std::uint64_t consumed) { progress(before + consumed / 2); };
+}
+
+// The range of an input's values by a first read, in the outcome's foundRange.
+LoadResult FindRangeOf(const std::string& input, unsigned readerThreads,
+                       const ReadProgress& progress, const InputFormat& format) {
+  const InputKind kind = KindOf(input, format);
+  if (kind == InputKind::kText) {
+    RangeResult found = FindValueRange(InputPath(input),
+                                       InputReadSettings(readerThreads, progress, format.layout));
+    if (found.load.ok()) found.load.foundRange = found.range;
+    return found.load;
+  }
+  OpenedSource opened = OpenInputSource(input, kind, format);
+  if (!opened.source) return opened.outcome;
+  return FindSampleRange(*opened.source, progress);
+}
+
+// Reads an input into volume, made anew at the mapping's depth or, without one, the input's
+// own, through range when there is one.
+LoadResult LoadInput(const std::string& input, const std::optional<CellDepth>& depth,
+                     const std::optional<ValueRange>& range, unsigned readerThreads,
+                     const ReadProgress& progress, const InputFormat& format, Volume& volume) {
+  const InputKind kind = KindOf(input, format);
+  if (kind == InputKind::kText) {
+    volume = Volume(depth.value_or(CellDepth::k8));
+    const ParallelReadSettings settings =
+        InputReadSettings(readerThreads, progress, format.layout);
+    return range ? ReadVoxelText(InputPath(input), volume, *range, settings)
+                 : ReadVoxelText(InputPath(input), volume, settings);
+  }
+  OpenedSource opened = OpenInputSource(input, kind, format);
+  volume = Volume(depth.value_or(
+      opened.source ? NaturalDepth(opened.source->Type()).value_or(CellDepth::k8)
+                    : CellDepth::k8));
+  if (!opened.source) return opened.outcome;
+  return LoadSamples(*opened.source, volume, range, progress);
 }
 
 }  // namespace
@@ -50,9 +87,9 @@ std::optional<DeepMapping> MappingOf(const MappingOptions& options,
       }
     }
   }
-  if (options.depth == 8 && !range) return std::nullopt;
+  if (!options.depth && !range) return std::nullopt;
   DeepMapping mapping;
-  mapping.depth = DepthOfBits(options.depth).value_or(CellDepth::k8);
+  if (options.depth) mapping.depth = DepthOfBits(*options.depth);
   if (range && range->kind == RangeOption::Kind::kFixed) mapping.range = range->fixed;
   mapping.ownRange = range && range->kind == RangeOption::Kind::kAuto;
   mapping.batchRange = range && range->kind == RangeOption::Kind::kAutoAll;
@@ -69,7 +106,7 @@ std::string ConstantNote(const ValueRange& range) {
 }
 
 InputReport FindInputRange(const std::string& input, unsigned readerThreads,
-                           const ReadProgress& progress, const TextLayout& layout,
+                           const ReadProgress& progress, const InputFormat& format,
                            std::optional<ValueRange>& range,
                            std::optional<FileIdentity>& identity, LoadResult* load) {
   InputReport report;
@@ -78,21 +115,20 @@ InputReport FindInputRange(const std::string& input, unsigned readerThreads,
   // back where it stood, so that the second read sees the same bytes.
   const std::optional<std::int64_t> start =
       InputPath(input) == kStandardInputPath ? StandardInputOffset() : std::nullopt;
-  const RangeResult found =
-      FindValueRange(InputPath(input), InputReadSettings(readerThreads, progress, layout));
-  if (load != nullptr) *load = found.load;
-  if (start && !SeekStandardInput(*start) && found.load.ok()) {
+  const LoadResult found = FindRangeOf(input, readerThreads, progress, format);
+  if (load != nullptr) *load = found;
+  if (start && !SeekStandardInput(*start) && found.ok()) {
     report.errors = FileMessage(input, std::string("standard input could not be read again: ") +
                                            std::strerror(errno));
     report.failed = true;
     return report;
   }
-  if (!found.load.ok()) {
-    report.errors = LoadFailureMessage(input, found.load);
+  if (!found.ok()) {
+    report.errors = LoadFailureMessage(input, found);
     report.failed = true;
     return report;
   }
-  range = found.range;
+  range = found.foundRange;
   return report;
 }
 
@@ -109,14 +145,14 @@ DeepMapping MappingOfEach(const MappingOptions& options, const std::vector<std::
 
 MappedInput ReadMapped(const std::string& input, const DeepMapping& mapping,
                        unsigned readerThreads, const ReadProgress& progress,
-                       const TextLayout& layout, std::optional<FileIdentity> measured,
+                       const InputFormat& format, std::optional<FileIdentity> measured,
                        bool convert) {
-  MappedInput read{Volume(mapping.depth), {}, {}};
+  MappedInput read{Volume(mapping.depth.value_or(CellDepth::k8)), {}, {}};
   InputReport& report = read.report;
   std::optional<ValueRange> range = mapping.range;
   const std::optional<std::uint64_t> size = InputSize(input);
   if (mapping.ownRange) {
-    report = FindInputRange(input, readerThreads, HalfOf(progress, size, false), layout, range,
+    report = FindInputRange(input, readerThreads, HalfOf(progress, size, false), format, range,
                             measured, &read.loaded);
     if (report.failed) return read;
     if (!range->IsMappable()) {
@@ -130,10 +166,8 @@ MappedInput ReadMapped(const std::string& input, const DeepMapping& mapping,
     }
   }
   const ReadProgress readProgress = mapping.ownRange ? HalfOf(progress, size, true) : progress;
-  const ParallelReadSettings settings = InputReadSettings(readerThreads, readProgress, layout);
-
-  read.loaded = range ? ReadVoxelText(InputPath(input), read.volume, *range, settings)
-                      : ReadVoxelText(InputPath(input), read.volume, settings);
+  read.loaded = LoadInput(input, mapping.depth, range, readerThreads, readProgress, format,
+                          read.volume);
   if (!read.loaded.ok()) {
     report.errors = LoadFailureMessage(input, read.loaded);
     report.failed = true;
@@ -147,16 +181,16 @@ MappedInput ReadMapped(const std::string& input, const DeepMapping& mapping,
     report.failed = true;
     return read;
   }
-  report.notes += ClampedNote(input, read.loaded, mapping.depth, range, convert);
+  report.notes += ClampedNote(input, read.loaded, read.volume.Depth(), range, convert);
   return read;
 }
 
 InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
                         const DeepMapping& mapping, const VolumeTransforms& transforms,
                         unsigned readerThreads, const ReadProgress& progress,
-                        const TextLayout& layout, std::optional<FileIdentity> measured) {
+                        const InputFormat& format, std::optional<FileIdentity> measured) {
   MappedInput read =
-      ReadMapped(input, mapping, readerThreads, progress, layout, std::move(measured), true);
+      ReadMapped(input, mapping, readerThreads, progress, format, std::move(measured), true);
   if (!read.report.failed) {
     FinishConversion(input, read.loaded, transforms, read.volume, output, read.report);
   }

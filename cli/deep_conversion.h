@@ -6,6 +6,7 @@
 
 #include "cli/batch.h"
 #include "cli/file_identity.h"
+#include "cli/input_kind.h"
 #include "cli/output_naming.h"
 #include "cli/range_option.h"
 #include "cli/run_options.h"
@@ -19,7 +20,9 @@ namespace voxloom::cli {
 
 // How convert maps an input's values when --depth or --range is given.
 struct DeepMapping {
-  CellDepth depth = CellDepth::k8;
+  // --depth; without it the input's own: 8 bits for text, a df3 file's depth, the depth that
+  // keeps every value of a source's whole-number samples (u8 8 bits, u16 16), else 8.
+  std::optional<CellDepth> depth;
   // Real values through this range; without one, whole numbers clamped into the depth.
   std::optional<ValueRange> range;
   // The range is each input's own, found by a first read of it (--range auto).
@@ -29,7 +32,7 @@ struct DeepMapping {
 };
 
 // The mapping that --depth and --range ask for, for these inputs; nothing when they ask for
-// none (8 bits, whole numbers), or, with the usage error in error, when they cannot be read so
+// none (the input's own depth, whole numbers), or, with the usage error in error, when they cannot be read so
 // (a --range that reads each input twice over a pipe, say). range gets --range as parsed.
 std::optional<DeepMapping> MappingOf(const MappingOptions& options,
                                      const std::vector<std::string>& inputs,
@@ -45,18 +48,19 @@ struct MappedInput {
   InputReport report;
 };
 
-// Reads input at mapping's depth and through its range, finding the range first for --range
-// auto: the one read of voxel text behind every subcommand. convert says the notes as a
+// Reads input, of whichever kind KindOf says, at mapping's depth and through its range,
+// finding the range first for --range auto: the one read of every input behind every
+// subcommand. convert says the notes as a
 // conversion does ("--depth 16 keeps their values", "nothing written"), not as a report of
 // what convert would do; measured is as for ConvertDeep.
 MappedInput ReadMapped(const std::string& input, const DeepMapping& mapping,
                        unsigned readerThreads, const ReadProgress& progress,
-                       const TextLayout& layout, std::optional<FileIdentity> measured,
+                       const InputFormat& format, std::optional<FileIdentity> measured,
                        bool convert);
 
 // MappingOf for a subcommand that reads each input on its own and writes no df3 (check, inspect,
 // preview, named by command): --range auto-all, one range over a batch, is a usage error too.
-// The mapping is the default one (8 bits, whole numbers) when none is asked for.
+// The mapping is the default one (the input's own depth, whole numbers) when none is asked for.
 DeepMapping MappingOfEach(const MappingOptions& options, const std::vector<std::string>& inputs,
                           const std::string& command, std::string& error);
 
@@ -69,13 +73,13 @@ DeepMapping MappingOfEach(const MappingOptions& options, const std::vector<std::
 InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
                         const DeepMapping& mapping, const VolumeTransforms& transforms,
                         unsigned readerThreads, const ReadProgress& progress,
-                        const TextLayout& layout, std::optional<FileIdentity> measured);
+                        const InputFormat& format, std::optional<FileIdentity> measured);
 
-// The range of input's real values, for a batch's one range (--range auto-all), and the
+// The range of input's values, for a batch's one range (--range auto-all), and the
 // identity of the input before it was read; the report holds the reader's error when there is
 // no range, and load, when given, the reader's outcome.
 InputReport FindInputRange(const std::string& input, unsigned readerThreads,
-                           const ReadProgress& progress, const TextLayout& layout,
+                           const ReadProgress& progress, const InputFormat& format,
                            std::optional<ValueRange>& range,
                            std::optional<FileIdentity>& identity, LoadResult* load = nullptr);
 

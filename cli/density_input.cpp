@@ -1,9 +1,5 @@
 #include "cli/density_input.h"
 
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
-
 #include "cli/deep_conversion.h"
 #include "cli/diagnostics.h"
 #include "cli/read_input.h"
@@ -11,33 +7,26 @@
 
 namespace voxloom::cli {
 
-bool IsDf3Name(const std::string& input) {
-  std::string extension = std::filesystem::path(input).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".df3";
-}
-
 DensityInput DensityInput::Read(const std::string& input, unsigned readerThreads,
-                                ReadProgress progress, const TextLayout& layout,
+                                ReadProgress progress, const InputFormat& format,
                                 const DeepMapping& mapping, const Df3SizeCheck& checkSizes) {
   DensityInput read;
-  if (IsDf3Name(input)) {
+  read.kind_ = KindOf(input, format);
+  if (read.kind_ == InputKind::kDf3 && !mapping.depth && !mapping.range && !mapping.ownRange) {
     Df3ReadResult result = ReadDf3(input, checkSizes);
     if (!result.ok) {
       read.reason_ = result.reason;
       read.error_ = FileMessage(input, result.reason);
     }
-    read.df3_ = true;
     read.sizes_ = {result.sizes[0], result.sizes[1], result.sizes[2]};
     read.depth_ = result.depth;
     read.volume_ = std::move(result.volume);
     return read;
   }
   MappedInput mapped =
-      ReadMapped(input, mapping, readerThreads, progress, layout, std::nullopt, false);
+      ReadMapped(input, mapping, readerThreads, progress, format, std::nullopt, false);
   read.volume_ = std::move(mapped.volume);
-  read.depth_ = mapping.depth;
+  read.depth_ = read.volume_.Depth();
   const Volume& volume = read.volume_;
   const LoadResult& loaded = mapped.loaded;
   read.sizes_ = volume.Sizes();
@@ -56,7 +45,5 @@ DensityInput DensityInput::Read(const std::string& input, unsigned readerThreads
   }
   return read;
 }
-
-const char* DensityInput::Format() const noexcept { return df3_ ? "df3" : "voxel text"; }
 
 }  // namespace voxloom::cli

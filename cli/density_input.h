@@ -11,19 +11,15 @@
 
 namespace voxloom::cli {
 
-// True when the input names a df3 file (its extension is .df3 in any case); every other input,
-// standard input included, is voxel text.
-bool IsDf3Name(const std::string& input);
-
-// An input read whole, as a df3 file or as voxel text, whichever its name says.
+// An input of any kind read whole.
 class DensityInput {
  public:
-  // Reads input with ReadDf3 or, for voxel text in layout, as convert reads it with mapping
-  // (its depth and range) on readerThreads threads. On failure error holds the message to print, in the GNU form with
-  // the reader's line and column where it gives them. `checkSizes` judges a df3 file's sizes
-  // before its cells are read.
+  // Reads input as convert reads it with mapping (its depth and range) on readerThreads
+  // threads; a df3 file that no mapping changes is read as it stands, with ReadDf3, and
+  // `checkSizes` judges its sizes before its cells are read. On failure error holds the message
+  // to print, in the GNU form with the reader's line and column where it gives them.
   static DensityInput Read(const std::string& input, unsigned readerThreads, ReadProgress progress,
-                           const TextLayout& layout, const DeepMapping& mapping = {},
+                           const InputFormat& format, const DeepMapping& mapping = {},
                            const Df3SizeCheck& checkSizes = {});
 
   bool Ok() const noexcept { return error_.empty(); }
@@ -36,8 +32,8 @@ class DensityInput {
   // Where a voxel text failed, counted from 1; 0 when the failure has no place.
   std::size_t Line() const noexcept { return line_; }
   std::size_t Column() const noexcept { return column_; }
-  // "df3" or "voxel text".
-  const char* Format() const noexcept;
+  // "df3", "voxel text", as KindName names the kind.
+  const char* Format() const noexcept { return KindName(kind_); }
   // The sizes read: a df3 file's header, or a text's first three fields.
   const std::array<std::int32_t, 3>& Sizes() const noexcept { return sizes_; }
   // The depth of the cells, as POV-Ray reads it.
@@ -46,7 +42,7 @@ class DensityInput {
   const Volume& Cells() const noexcept { return volume_; }
 
  private:
-  bool df3_ = false;
+  InputKind kind_ = InputKind::kText;
   std::array<std::int32_t, 3> sizes_{};
   CellDepth depth_ = CellDepth::k8;
   Volume volume_;

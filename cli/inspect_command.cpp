@@ -20,10 +20,11 @@ struct InspectOptions {
   bool json = false;
 };
 
-InputReport InspectOne(const InspectOptions& options, const DeepMapping& mapping,
-                       const std::string& input, unsigned readerThreads, ReadProgress progress) {
-  const DensityInput read = DensityInput::Read(input, readerThreads, std::move(progress),
-                                               InputLayout(options.run.blankSeparated), mapping);
+InputReport InspectOne(const InspectOptions& options, const InputFormat& format,
+                       const DeepMapping& mapping, const std::string& input,
+                       unsigned readerThreads, ReadProgress progress) {
+  const DensityInput read =
+      DensityInput::Read(input, readerThreads, std::move(progress), format, mapping);
   InputReport report;
   report.notes = read.Notes();
   if (!read.Ok()) {
@@ -42,9 +43,12 @@ ExitStatus RunInspect(const CLI::App& command, const InspectOptions& options) {
   std::string error;
   const DeepMapping mapping = MappingOfEach(options.run.mapping, options.run.inputs, "inspect", error);
   if (!error.empty()) return ReportUsageError(command, error);
+  const std::optional<InputFormat> format =
+      FormatOf(InputLayout(options.run.blankSeparated), options.run.source, error);
+  if (!format) return ReportUsageError(command, error);
   return RunOverInputs(options.run, [&](const std::string& input, std::size_t,
                                         unsigned readerThreads, ReadProgress progress) {
-    return InspectOne(options, mapping, input, readerThreads, std::move(progress));
+    return InspectOne(options, *format, mapping, input, readerThreads, std::move(progress));
   });
 }
 
@@ -65,6 +69,7 @@ Subcommand AddInspectCommand(CLI::App& program) {
   command->add_flag("--json", options->json,
                     "Print one JSON object per file, on one line each, instead of text");
   AddMappingOptions(*command, options->run.mapping);
+  AddSourceOptions(*command, options->run.source);
   return {command, [command, options] { return RunInspect(*command, *options); }};
 }
 

@@ -29,7 +29,8 @@ struct PreviewOptions {
   std::string output;
   // Each --slices given, 0 for every slice; the last one counts, and none draws projections.
   std::vector<std::int32_t> slices;
-  MappingOptions mapping;  // --depth and --range, for voxel text
+  MappingOptions mapping;  // --depth and --range
+  SourceOptions source;    // --raw and --skip
 
   std::optional<std::int32_t> Slices() const {
     return slices.empty() ? std::nullopt : std::optional(slices.back());
@@ -37,10 +38,11 @@ struct PreviewOptions {
 };
 
 // The error lines of a preview that failed, empty when the picture was written.
-std::string Preview(const PreviewOptions& options, const DeepMapping& mapping) {
+std::string Preview(const PreviewOptions& options, const InputFormat& format,
+                    const DeepMapping& mapping) {
   // A picture too large to draw is refused from a df3 file's header, before its cells are read.
   const DensityInput read = DensityInput::Read(
-      options.input, UsableCpuCount(), {}, InputLayout(false), mapping,
+      options.input, UsableCpuCount(), {}, format, mapping,
       [&](const std::array<std::uint16_t, 3>& sizes) {
         return picture::PreviewSizeProblem({sizes[0], sizes[1], sizes[2]}, options.Slices());
       });
@@ -68,8 +70,10 @@ ExitStatus RunPreview(const CLI::App& command, const PreviewOptions& options) {
   std::string error;
   const DeepMapping mapping = MappingOfEach(options.mapping, {options.input}, "preview", error);
   if (!error.empty()) return ReportUsageError(command, error);
+  const std::optional<InputFormat> format = FormatOf(InputLayout(false), options.source, error);
+  if (!format) return ReportUsageError(command, error);
   EndOnInterruptBetweenWrites();
-  return ReportErrors(Preview(options, mapping));
+  return ReportErrors(Preview(options, *format, mapping));
 }
 
 }  // namespace
@@ -97,6 +101,7 @@ Subcommand AddPreviewCommand(CLI::App& program) {
       ->type_name("[=N]")
       ->check(CLI::Range(0, INT32_MAX));
   AddMappingOptions(*command, options->mapping);
+  AddSourceOptions(*command, options->source);
   return {command, [command, options] { return RunPreview(*command, *options); }};
 }
 

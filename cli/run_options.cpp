@@ -10,7 +10,8 @@ namespace voxloom::cli {
 void AddMappingOptions(CLI::App& command, MappingOptions& options) {
   command.add_option("--depth", options.depth,
                      "Bits per df3 cell: 8, 16 or 32, written most significant byte first "
-                     "(default: 8)")
+                     "(default: the input's own: 8 for text, a df3 file's, 8 for u8 samples, 16 "
+                     "for u16 and i16, 32 for u32 and i32, 8 for real ones)")
       ->type_name("8|16|32")
       ->check(CLI::IsMember({8, 16, 32}).description(""));
   command.add_option("--range", options.range,

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/input_kind.h"
+
 namespace voxloom::cli {
 
 // What --depth and --range ask of the cells read, as given.
 struct MappingOptions {
-  int depth = 8;                     // --depth: 8, 16 or 32
+  std::optional<int> depth;          // --depth: 8, 16 or 32
   std::optional<std::string> range;  // --range, as given; see ParseRangeOption
 };
 
@@ -25,6 +27,7 @@ struct RunOptions {
   bool progress = false;
   bool blankSeparated = false;  // --separator whitespace
   MappingOptions mapping;       // --depth and --range, where AddMappingOptions adds them
+  SourceOptions source;         // --raw and --skip, where AddSourceOptions adds them
 };
 
 // Adds INPUT..., -j/--jobs, -q/--quiet, --progress and --separator to command, filling

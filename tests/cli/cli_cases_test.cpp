@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -253,6 +255,43 @@ std::string CloudJsonNamed(const std::string& jsonName) {
 // A name that is not UTF-8, and a voxel text whose name holds terminal controls.
 const std::string kNotUtf8Name = "bad\xff.df3";
 const std::string kControlsName = "\x1b[2J\x1b]2;t\a.txt";
+
+
+// Samples of a raw file or array, each of the type's size in the byte order given.
+template <class Sample>
+std::string SampleBytes(std::initializer_list<Sample> samples, bool bigEndian = false) {
+  std::string bytes;
+  for (const Sample sample : samples) {
+    char raw[sizeof(Sample)];
+    std::memcpy(raw, &sample, sizeof(Sample));
+    if (bigEndian == (std::endian::native == std::endian::little)) {
+      std::reverse(raw, raw + sizeof(Sample));
+    }
+    bytes.append(raw, sizeof(Sample));
+  }
+  return bytes;
+}
+// Six samples of 3 x 2 x 1 cells and the df3 files they make.
+const std::string kRawU8 = SampleBytes<std::uint8_t>({0, 1, 2, 128, 255, 7});
+const std::string kRawU8Df3 = Bytes({0, 3, 0, 2, 0, 1, 0, 1, 2, 128, 255, 7});
+const std::string kRawU16 = SampleBytes<std::uint16_t>({0, 1, 2, 300, 65535, 7});
+const std::string kRawU16Df3 =
+    Bytes({0, 3, 0, 2, 0, 1, 0, 0, 0, 1, 0, 2, 1, 0x2c, 0xff, 0xff, 0, 7});
+const std::string kRawU16At8Df3 = Bytes({0, 3, 0, 2, 0, 1, 0, 1, 2, 255, 255, 7});
+const std::string kRawI16Be = SampleBytes<std::int16_t>({-5, 1, 2, 300, 32767, -32768}, true);
+const std::string kRawI16Df3 =
+    Bytes({0, 3, 0, 2, 0, 1, 0, 0, 0, 1, 0, 2, 1, 0x2c, 0x7f, 0xff, 0, 0});
+const std::string kRawU32 = SampleBytes<std::uint32_t>({0, 1, 65536, 300, 4294967295u, 7});
+const std::string kRawI32Be = SampleBytes<std::int32_t>({-1, 1, 65536, 300, 2147483647, 7}, true);
+std::string Df3At32(std::initializer_list<std::uint32_t> cells) {
+  std::string file = Bytes({0, 3, 0, 2, 0, 1});
+  for (const std::uint32_t cell : cells) file += SampleBytes<std::uint32_t>({cell}, true);
+  return file;
+}
+const std::string kRawF32 = SampleBytes<float>({-1.5f, 0, 0.25f, 1.5f, 0.5f, 3});
+const std::string kRawF64Be = SampleBytes<double>({-1.5, 0, 0.25, 1.5, 0.5, 3}, true);
+// Those reals through their own range -1.5:3 at 8 bits.
+const std::string kRawRealDf3 = Bytes({0, 3, 0, 2, 0, 1, 0, 85, 99, 170, 113, 255});
 
 // clang-format off
 const CliCase kCases[] = {
@@ -1019,6 +1058,80 @@ const CliCase kCases[] = {
      {"voxloom-cli: r.txt:2:1: \"1.000000000000000000...\" is not a whole number; real values "
       "need --range (e.g. --range auto)"},
      {{"r.txt", "1,1,1\n1.000000000000000000e+00\n"}}},
+    // Raw files: every type and byte order, at the depth that keeps their values unless
+    // --depth says another.
+    {"RawU8KeepsEightBits", {{"a.raw", kRawU8}}, "$CLI convert --raw 3,2,1:u8 a.raw", 0, {},
+     {{"a.raw", kRawU8}, {"a.df3", kRawU8Df3}}},
+    {"RawU16KeepsSixteenBits", {{"a.raw", kRawU16}}, "$CLI convert --raw 3,2,1:u16:le a.raw", 0,
+     {}, {{"a.raw", kRawU16}, {"a.df3", kRawU16Df3}}},
+    {"RawU16AtEightBitsClamps", {{"a.raw", kRawU16}},
+     "$CLI convert --raw 3,2,1:u16 --depth 8 a.raw -o b.df3", 0,
+     {"voxloom-cli: a.raw: 2 cells clamped into 0..255; --range keeps their values, --depth 16 "
+      "or 32 those above 255"},
+     {{"a.raw", kRawU16}, {"b.df3", kRawU16At8Df3}}},
+    {"RawI16BigEndianClampsNegatives", {{"a.raw", kRawI16Be}},
+     "$CLI convert --raw 3,2,1:i16:be a.raw", 0,
+     {"voxloom-cli: a.raw: 2 cells clamped into 0..65535; --range keeps their values, --depth "
+      "32 those above 65535"},
+     {{"a.raw", kRawI16Be}, {"a.df3", kRawI16Df3}}},
+    {"RawU32KeepsThirtyTwoBits", {{"a.raw", kRawU32}}, "$CLI convert --raw 3,2,1:u32 a.raw", 0,
+     {}, {{"a.raw", kRawU32}, {"a.df3", Df3At32({0, 1, 65536, 300, 4294967295u, 7})}}},
+    {"RawI32BigEndian", {{"a.raw", kRawI32Be}}, "$CLI convert --raw 3,2,1:i32:be a.raw", 0,
+     {"voxloom-cli: a.raw: 1 cell clamped into 0..4294967295; --range keeps their values"},
+     {{"a.raw", kRawI32Be}, {"a.df3", Df3At32({0, 1, 65536, 300, 2147483647, 7})}}},
+    {"RawRealsNeedARange", {{"a.raw", kRawF32}}, "$CLI convert --raw 3,2,1:f32 a.raw", 1,
+     {"voxloom-cli: a.raw: the samples are f32 real values; real values need --range (e.g. "
+      "--range auto)"},
+     {{"a.raw", kRawF32}}},
+    {"RawF32ThroughItsOwnRange", {{"a.raw", kRawF32}},
+     "$CLI convert --raw 3,2,1:f32 --range auto a.raw", 0, {"voxloom-cli: a.raw: range -1.5:3"},
+     {{"a.raw", kRawF32}, {"a.df3", kRawRealDf3}}},
+    {"RawF64BigEndianThroughAFixedRange", {{"a.raw", kRawF64Be}},
+     "$CLI convert --raw 3,2,1:f64:be --range=-1.5:3 a.raw", 0, {},
+     {{"a.raw", kRawF64Be}, {"a.df3", kRawRealDf3}}},
+    {"RawRealsThroughOneRangeOverABatch", {{"a.raw", kRawF32}, {"b.raw", kRawF32}},
+     "$CLI convert -j 2 --raw 3,2,1:f32 --range auto-all a.raw b.raw", 0,
+     {"voxloom-cli: range -1.5:3 over 2 inputs", Batch(2, 2, 0, 0)},
+     {{"a.raw", kRawF32}, {"b.raw", kRawF32}, {"a.df3", kRawRealDf3}, {"b.df3", kRawRealDf3}}},
+    {"RawPaddedAndFlipped", {{"a.raw", kRawU8}}, "$CLI convert --raw 3,2,1:u8 --flip-y a.raw", 0,
+     {}, {{"a.raw", kRawU8}, {"a.df3", Bytes({0, 3, 0, 2, 0, 1, 128, 255, 7, 0, 1, 2})}}},
+    {"RawAfterASkippedHeader", {{"a.raw", "HEADER" + kRawU16}},
+     "$CLI convert --raw 3,2,1:u16 --skip 6 a.raw", 0, {},
+     {{"a.raw", "HEADER" + kRawU16}, {"a.df3", kRawU16Df3}}},
+    {"RawOfAnotherLength", {{"a.raw", kRawU16 + "x"}, {"b.raw", kRawU16}},
+     "$CLI convert --raw 3,2,1:u16 a.raw && $CLI convert --raw 3,2,1:u16 --skip 1 b.raw", 1,
+     {"voxloom-cli: a.raw: 3 x 2 x 1 cells of u16 need 12 bytes after 0 skipped; the file has "
+      "13"},
+     {{"a.raw", kRawU16 + "x"}, {"b.raw", kRawU16}}},
+    {"RawSkipOfMoreThanTheFile", {{"b.raw", kRawU16}},
+     "$CLI convert --raw 3,2,1:u16 --skip 1 b.raw", 1,
+     {"voxloom-cli: b.raw: 3 x 2 x 1 cells of u16 need 12 bytes after 1 skipped; the file has "
+      "12"},
+     {{"b.raw", kRawU16}}},
+    {"RawFromAPipeIsRefused", {{"a.raw", kRawU8}},
+     "cat a.raw | $CLI convert --raw 3,2,1:u8 - -o out.df3", 1,
+     {"voxloom-cli: -: the file is not a regular file, and its samples are read at their "
+      "offsets; save it to a file first"},
+     {{"a.raw", kRawU8}}},
+    {"RawOptionOfNoForm", {{"a.raw", kRawU8}}, "$CLI convert --raw 3,2:u8 a.raw", 2,
+     Usage("--raw 3,2:u8: give X,Y,Z:TYPE[:ENDIAN], sizes of at least 1, TYPE u8, u16, i16, "
+           "u32, i32, f32 or f64 and ENDIAN le or be (e.g. --raw 256,256,113:u16)"),
+     {{"a.raw", kRawU8}}},
+    {"RawOfAnUnknownType", {{"a.raw", kRawU8}}, "$CLI check --raw 3,2,1:u64 a.raw", 2,
+     Usage("--raw 3,2,1:u64: give X,Y,Z:TYPE[:ENDIAN], sizes of at least 1, TYPE u8, u16, i16, "
+           "u32, i32, f32 or f64 and ENDIAN le or be (e.g. --raw 256,256,113:u16)",
+           "voxloom-cli check"),
+     {{"a.raw", kRawU8}}},
+    {"SkipWithoutRaw", {{"a.raw", kRawU8}}, "$CLI convert --skip 2 a.raw", 2,
+     Usage("--skip passes over the header of a raw file: give --raw too"), {{"a.raw", kRawU8}}},
+    {"CheckAndInspectReadRaw", {{"a.raw", kRawU16}},
+     "$CLI check --raw 3,2,1:u16 a.raw && $CLI inspect --raw 3,2,1:u16 --json a.raw | "
+     "grep -o '\"bits\":16,\"cells\":6,\"file\":\"a.raw\",\"format\":\"raw\"'",
+     0, {}, {{"a.raw", kRawU16}},
+     "a.raw: 3 x 2 x 1, 6 values\n\"bits\":16,\"cells\":6,\"file\":\"a.raw\",\"format\":\"raw\"\n"},
+    {"PreviewOfRaw", {{"a.raw", kRawU16}},
+     "$CLI preview --raw 3,2,1:u16 a.raw -o p.png && head -c 8 p.png > sig && rm p.png", 0, {},
+     {{"a.raw", kRawU16}, {"sig", kPngSignature}}},
     {"CheckSaysRealsNeedARange", {{"sim.txt", kSim}}, "$CLI check sim.txt", 1,
      {"voxloom-cli: sim.txt:2:1: \"-1.5\" is not a whole number; real values need --range "
       "(e.g. --range auto)"},

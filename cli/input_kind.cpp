@@ -1,0 +1,108 @@
+#include "cli/input_kind.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <string_view>
+
+#include "cli/read_input.h"
+
+namespace voxloom::cli {
+namespace {
+
+constexpr std::array kSampleTypes = {SampleType::kU8,  SampleType::kU16, SampleType::kI16,
+                                     SampleType::kU32, SampleType::kI32, SampleType::kF32,
+                                     SampleType::kF64};
+
+bool HasExtension(const std::string& input, std::string_view wanted) {
+  std::string extension = std::filesystem::path(input).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == wanted;
+}
+
+// Reads "X,Y,Z:TYPE[:ENDIAN]"; nothing when the text is not of that form.
+std::optional<RawLayout> ParseRaw(std::string_view text) {
+  RawLayout layout;
+  const char* at = text.data();
+  const char* const end = text.data() + text.size();
+  for (int i = 0; i < 3; ++i) {
+    const auto [next, error] = std::from_chars(at, end, layout.sizes[i]);
+    if (error != std::errc() || layout.sizes[i] < 1 || next == end ||
+        *next != (i < 2 ? ',' : ':')) {
+      return std::nullopt;
+    }
+    at = next + 1;
+  }
+  const std::string_view rest(at, static_cast<std::size_t>(end - at));
+  const std::string_view type = rest.substr(0, rest.find(':'));
+  const auto found = std::find_if(kSampleTypes.begin(), kSampleTypes.end(),
+                                  [&](SampleType t) { return type == SampleTypeName(t); });
+  if (found == kSampleTypes.end()) return std::nullopt;
+  layout.type = *found;
+  if (type.size() == rest.size()) return layout;
+  const std::string_view order = rest.substr(type.size() + 1);
+  if (order == "be") {
+    layout.order = ByteOrder::kBig;
+  } else if (order != "le") {
+    return std::nullopt;
+  }
+  return layout;
+}
+
+}  // namespace
+
+void AddSourceOptions(CLI::App& command, SourceOptions& options) {
+  command.add_option("--raw", options.raw,
+                     "Read every input as a headerless raw file of X by Y by Z samples, x "
+                     "varying fastest, then y (up), then z, each of TYPE u8, u16, i16, u32, i32, "
+                     "f32 or f64, little-endian unless ENDIAN is be; e.g. --raw 256,256,113:u16")
+      ->type_name("X,Y,Z:TYPE[:ENDIAN]");
+  command.add_option("--skip", options.skip,
+                     "With --raw: the bytes of a header to pass over before the first sample")
+      ->type_name("BYTES");
+}
+
+std::optional<InputFormat> FormatOf(const TextLayout& layout, const SourceOptions& options,
+                                    std::string& error) {
+  InputFormat format{layout, std::nullopt};
+  if (options.raw) {
+    format.raw = ParseRaw(*options.raw);
+    if (!format.raw) {
+      error = "--raw " + *options.raw +
+              ": give X,Y,Z:TYPE[:ENDIAN], sizes of at least 1, TYPE u8, u16, i16, u32, i32, "
+              "f32 or f64 and ENDIAN le or be (e.g. --raw 256,256,113:u16)";
+      return std::nullopt;
+    }
+    format.raw->skip = options.skip.value_or(0);
+  } else if (options.skip) {
+    error = "--skip passes over the header of a raw file: give --raw too";
+    return std::nullopt;
+  }
+  return format;
+}
+
+InputKind KindOf(const std::string& input, const InputFormat& format) {
+  if (format.raw) return InputKind::kRaw;
+  if (HasExtension(input, ".df3")) return InputKind::kDf3;
+  return InputKind::kText;
+}
+
+const char* KindName(InputKind kind) {
+  switch (kind) {
+    case InputKind::kDf3: return "df3";
+    case InputKind::kRaw: return "raw";
+    case InputKind::kText: break;
+  }
+  return "voxel text";
+}
+
+OpenedSource OpenInputSource(const std::string& input, InputKind kind, const InputFormat& format) {
+  const std::filesystem::path path = InputPath(input);
+  if (kind == InputKind::kRaw) return OpenRaw(path, *format.raw);
+  return OpenDf3Source(path);
+}
+
+}  // namespace voxloom::cli

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/sources/raw_source.h"
+#include "core/sources/sample_source.h"
+#include "core/text/text_layout.h"
+
+namespace voxloom::cli {
+
+// What --raw and --skip say of the inputs, as given.
+struct SourceOptions {
+  std::optional<std::string> raw;     // --raw X,Y,Z:TYPE[:ENDIAN]
+  std::optional<std::uint64_t> skip;  // --skip BYTES
+};
+
+// Adds --raw and --skip to command, filling options.
+void AddSourceOptions(CLI::App& command, SourceOptions& options);
+
+// How every input of a run is read: voxel text in its layout, and files of other kinds as the
+// options describe them.
+struct InputFormat {
+  TextLayout layout;
+  // Every input is a raw file laid out so (--raw, --skip).
+  std::optional<RawLayout> raw;
+};
+
+// The format the options give, or nothing with the usage error in error.
+std::optional<InputFormat> FormatOf(const TextLayout& layout, const SourceOptions& options,
+                                    std::string& error);
+
+// The kinds of input, told apart by the options and the input's name.
+enum class InputKind : std::uint8_t { kText, kDf3, kRaw };
+
+// The one decision of what an input is: a raw file under --raw, a df3 file by its extension,
+// voxel text otherwise (standard input included).
+InputKind KindOf(const std::string& input, const InputFormat& format);
+
+// "voxel text", "df3", "raw", as inspect names the format.
+const char* KindName(InputKind kind);
+
+// Opens an input of a kind other than text as a source of samples.
+OpenedSource OpenInputSource(const std::string& input, InputKind kind, const InputFormat& format);
+
+}  // namespace voxloom::cli
