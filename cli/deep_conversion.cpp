@@ -43,15 +43,16 @@ LoadResult FindRangeOf(const std::string& input, unsigned readerThreads,
 }
 
 // Reads an input into volume, made anew at the mapping's depth or, without one, the input's
-// own, through range when there is one.
+// own, through range when there is one; a text's read tells cellsFinal how far it got.
 LoadResult LoadInput(const std::string& input, const std::optional<CellDepth>& depth,
                      const std::optional<ValueRange>& range, unsigned readerThreads,
-                     const ReadProgress& progress, const InputFormat& format, Volume& volume) {
+                     const ReadProgress& progress, const InputFormat& format, Volume& volume,
+                     const FinalCells& cellsFinal) {
   const InputKind kind = KindOf(input, format);
   if (kind == InputKind::kText) {
     volume = Volume(depth.value_or(CellDepth::k8));
-    const ParallelReadSettings settings =
-        InputReadSettings(readerThreads, progress, format.layout);
+    ParallelReadSettings settings = InputReadSettings(readerThreads, progress, format.layout);
+    settings.cellsFinal = cellsFinal;
     return range ? ReadVoxelText(InputPath(input), volume, *range, settings)
                  : ReadVoxelText(InputPath(input), volume, settings);
   }
@@ -143,22 +144,25 @@ DeepMapping MappingOfEach(const MappingOptions& options, const std::vector<std::
   return mapping;
 }
 
-MappedInput ReadMapped(const std::string& input, const DeepMapping& mapping,
-                       unsigned readerThreads, const ReadProgress& progress,
-                       const InputFormat& format, std::optional<FileIdentity> measured,
-                       bool convert) {
-  MappedInput read{Volume(mapping.depth.value_or(CellDepth::k8)), {}, {}};
+namespace {
+
+// ReadMapped into read; cellsFinal is told of the cells of the converting read (the second of
+// --range auto) as they become final.
+void ReadMappedInto(MappedInput& read, const std::string& input, const DeepMapping& mapping,
+                    unsigned readerThreads, const ReadProgress& progress,
+                    const InputFormat& format, std::optional<FileIdentity> measured,
+                    bool convert, const FinalCells& cellsFinal) {
   InputReport& report = read.report;
   std::optional<ValueRange> range = mapping.range;
   const std::optional<std::uint64_t> size = InputSize(input);
   if (mapping.ownRange) {
     report = FindInputRange(input, readerThreads, HalfOf(progress, size, false), format, range,
                             measured, &read.loaded);
-    if (report.failed) return read;
+    if (report.failed) return;
     if (!range->IsMappable()) {
       report.errors = FileMessage(input, TooWideMessage(*range));
       report.failed = true;
-      return read;
+      return;
     }
     report.notes += FileMessage(input, "range " + FormatRange(*range));
     if (const std::string note = ConstantNote(*range); !note.empty()) {
@@ -167,11 +171,11 @@ MappedInput ReadMapped(const std::string& input, const DeepMapping& mapping,
   }
   const ReadProgress readProgress = mapping.ownRange ? HalfOf(progress, size, true) : progress;
   read.loaded = LoadInput(input, mapping.depth, range, readerThreads, readProgress, format,
-                          read.volume);
+                          read.volume, cellsFinal);
   if (!read.loaded.ok()) {
     report.errors = LoadFailureMessage(input, read.loaded);
     report.failed = true;
-    return read;
+    return;
   }
   if ((mapping.ownRange || mapping.batchRange) && (!measured || IdentityOf(input) != *measured)) {
     report.errors = FileMessage(input, std::string("the file changed between the two reads of "
@@ -179,9 +183,20 @@ MappedInput ReadMapped(const std::string& input, const DeepMapping& mapping,
                                            (mapping.ownRange ? "auto" : "auto-all") +
                                            (convert ? "; nothing written" : ""));
     report.failed = true;
-    return read;
+    return;
   }
   report.notes += ClampedNote(input, read.loaded, read.volume.Depth(), range, convert);
+}
+
+}  // namespace
+
+MappedInput ReadMapped(const std::string& input, const DeepMapping& mapping,
+                       unsigned readerThreads, const ReadProgress& progress,
+                       const InputFormat& format, std::optional<FileIdentity> measured,
+                       bool convert) {
+  MappedInput read{Volume(mapping.depth.value_or(CellDepth::k8)), {}, {}};
+  ReadMappedInto(read, input, mapping, readerThreads, progress, format, std::move(measured),
+                 convert, {});
   return read;
 }
 
@@ -189,8 +204,19 @@ InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
                         const DeepMapping& mapping, const VolumeTransforms& transforms,
                         unsigned readerThreads, const ReadProgress& progress,
                         const InputFormat& format, std::optional<FileIdentity> measured) {
-  MappedInput read =
-      ReadMapped(input, mapping, readerThreads, progress, format, std::move(measured), true);
+  MappedInput read{Volume(mapping.depth.value_or(CellDepth::k8)), {}, {}};
+  const auto load = [&](const FinalCells& cellsFinal) {
+    ReadMappedInto(read, input, mapping, readerThreads, progress, format, std::move(measured),
+                   true, cellsFinal);
+    return !read.report.failed;
+  };
+  // Standard output cannot take back what a failed read would leave written: it gets the
+  // file once the read is done.
+  if (output.ToStandardOutput()) {
+    load({});
+  } else if (SaveBehindRead(input, output, transforms, read.volume, load, read.report)) {
+    return read.report;
+  }
   if (!read.report.failed) {
     FinishConversion(input, read.loaded, transforms, read.volume, output, read.report);
   }

@@ -8,6 +8,10 @@ namespace voxloom::cli {
 // no new one starts meanwhile, however many threads write. Call once, early.
 void EndOnInterruptBetweenWrites();
 
+// True once one of those signals has come: a write under way that can still be given up on
+// (one behind its read) gives up, and the program ends.
+bool InterruptPending();
+
 // Marks the write of an output file under way for as long as it lives. Never returns from its
 // construction once one of those signals has come: the write does not start, and the program
 // ends when the writes under way are done.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "cli/batch.h"
@@ -18,6 +19,18 @@ inline std::string KeptOutputNote(const OutputTarget& output) {
   return FileMessage(output.path.string(), "exists; not replaced (--no-clobber)");
 }
 
+// Reports a save of output as a failure or, for a file that --no-clobber keeps, as its note.
+inline void ReportSave(const std::string& input, const OutputTarget& output,
+                       const SaveResult& saved, InputReport& report) {
+  if (saved.failure == SaveFailure::kExists && output.existing == ExistingFile::kKeep) {
+    report.notes = KeptOutputNote(output);
+    report.skipped = true;
+  } else if (!saved.ok) {
+    report.errors = SaveFailureMessage(input, output.path.string(), saved);
+    report.failed = true;
+  }
+}
+
 // Writes volume to output: a file, through the core's SaveFile and as a write under way, or
 // standard output. A failure goes into report; a file that --no-clobber keeps, one that
 // appeared while the input was read, into its notes.
@@ -28,13 +41,24 @@ inline void SaveOutput(const std::string& input, const OutputTarget& output, con
     const WriteUnderWay underWay;
     return WriteDf3(output.path, volume, output.existing);
   }();
-  if (saved.failure == SaveFailure::kExists && output.existing == ExistingFile::kKeep) {
-    report.notes = KeptOutputNote(output);
-    report.skipped = true;
-  } else if (!saved.ok) {
-    report.errors = SaveFailureMessage(input, output.path.string(), saved);
-    report.failed = true;
-  }
+  ReportSave(input, output, saved, report);
+}
+
+// Writes the df3 file of volume to output behind load, which reads input into it (see
+// WriteDf3BehindLoad), as a write under way that an interrupt, once it comes, makes give up.
+// False when nothing was written for the load's sake: the read failed or was given up on, or
+// the volume shaped by transforms cannot be a df3 file; the conversion then ends as it would
+// after a read.
+inline bool SaveBehindRead(const std::string& input, const OutputTarget& output,
+                           const VolumeTransforms& transforms, Volume& volume,
+                           const Df3Load& load, InputReport& report) {
+  const WriteUnderWay underWay;
+  const std::optional<SaveResult> saved =
+      WriteDf3BehindLoad(output.path, volume, {transforms.pad, transforms.flipY},
+                         output.existing, load, [] { return !InterruptPending(); });
+  if (!saved) return false;
+  ReportSave(input, output, *saved, report);
+  return true;
 }
 
 // Ends the conversion of input once it has been read into volume: a failed read or transform

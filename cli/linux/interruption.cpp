@@ -58,6 +58,8 @@ void EndOnInterruptBetweenWrites() {
   }
 }
 
+bool InterruptPending() { return pendingSignal.load() != 0; }
+
 WriteUnderWay::WriteUnderWay() {
   if (writesUnderWay.fetch_add(1) < 0) WaitForTheEnd();
   // A signal seen after the count went up waits for this write; one seen before never does.

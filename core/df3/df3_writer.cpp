@@ -1,13 +1,20 @@
 #include "core/df3/df3_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <span>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace voxloom {
@@ -26,12 +33,13 @@ std::optional<FileContents> Df3Contents(std::int32_t x, std::int32_t y, std::int
     refusal = Df3SizeProblem(x, y, z);
     return std::nullopt;
   }
-  return FileContents{header->size() + cellBytes,
-                      [header = *header, writeCells = std::move(writeCells)](std::FILE* file) {
-                        return std::fwrite(header.data(), 1, header.size(), file) ==
-                                   header.size() &&
-                               writeCells(file);
-                      }};
+  FileContents contents;
+  contents.size = header->size() + cellBytes;
+  contents.write = [header = *header, writeCells = std::move(writeCells)](std::FILE* file) {
+    return std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
+           writeCells(file);
+  };
+  return contents;
 }
 
 // True when every cell the sizes declare lies inside the grid. A zero size declares no cells.
@@ -107,6 +115,56 @@ bool WriteBigEndian(std::FILE* file, std::span<const Cell> cells) {
   }
 }
 
+// Writes bytes zero bytes.
+bool WriteZeros(std::FILE* file, std::uint64_t bytes) {
+  static constexpr std::uint8_t kZeros[std::size_t{1} << 16] = {};
+  while (bytes > 0) {
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, sizeof kZeros));
+    if (std::fwrite(kZeros, 1, count, file) != count) return false;
+    bytes -= count;
+  }
+  return true;
+}
+
+// The sizes of volume laid out by shape, or nothing when they cannot be a df3 file's or the
+// cells of the border would be more than a volume may hold.
+std::optional<std::array<std::int32_t, 3>> ShapedSizes(const Volume& volume,
+                                                       const Df3Shape& shape) {
+  std::array<std::int32_t, 3> sizes{};
+  for (int i = 0; i < 3; ++i) {
+    const std::int64_t size = std::int64_t{volume.Sizes()[i]} + 2 * std::int64_t{shape.pad};
+    if (shape.pad < 0 || size > kMaxDf3Size) return std::nullopt;
+    sizes[i] = static_cast<std::int32_t>(size);
+  }
+  const std::optional<std::size_t> cells = CountCells(sizes[0], sizes[1], sizes[2]);
+  if (!cells || *cells > kMaxCells) return std::nullopt;
+  return sizes;
+}
+
+// Writes the z layers [zFrom, zTo) of volume as shape lays them out, each inside its border.
+bool WriteLayers(std::FILE* file, const Volume& volume, const Df3Shape& shape, std::int32_t zFrom,
+                 std::int32_t zTo) {
+  const std::uint64_t cellBytes = BytesPerCell(volume.Depth());
+  const auto pad = static_cast<std::uint64_t>(shape.pad);
+  const auto x = static_cast<std::uint64_t>(volume.XSize());
+  const std::uint64_t borderRows = pad * (x + 2 * pad) * cellBytes;
+  return volume.Visit([&](auto cells) {
+    for (std::int32_t z = zFrom; z < zTo; ++z) {
+      if (!WriteZeros(file, borderRows)) return false;
+      for (std::int32_t row = 0; row < volume.YSize(); ++row) {
+        const std::int32_t y = shape.flipY ? volume.YSize() - 1 - row : row;
+        if (!WriteZeros(file, pad * cellBytes) ||
+            !WriteBigEndian(file, cells.subspan(volume.CellIndex(0, y, z), x)) ||
+            !WriteZeros(file, pad * cellBytes)) {
+          return false;
+        }
+      }
+      if (!WriteZeros(file, borderRows)) return false;
+    }
+    return true;
+  });
+}
+
 bool WriteCells(std::FILE* file, const Volume& volume) {
   return volume.Visit([file](auto cells) { return WriteBigEndian(file, cells); });
 }
@@ -168,5 +226,153 @@ SaveResult WriteDf3(const std::filesystem::path& path, const Volume& volume,
 }
 
 SaveResult WriteDf3(std::FILE* stream, const Volume& volume) { return SaveDf3(stream, volume); }
+
+namespace {
+
+// How far the load behind a streamed save has got, told by the loading thread and waited on
+// by the saving one.
+class LoadWatch {
+ public:
+  struct State {
+    std::size_t cellsFinal = 0;
+    bool sized = false;
+    bool ended = false;
+    bool ok = false;
+  };
+
+  void Final(std::size_t cells) {
+    {
+      const std::lock_guard lock(mutex_);
+      state_.cellsFinal = cells;
+      state_.sized = true;
+    }
+    changed_.notify_all();
+  }
+  void End(bool ok) {
+    {
+      const std::lock_guard lock(mutex_);
+      state_.ended = true;
+      state_.ok = ok;
+    }
+    changed_.notify_all();
+  }
+  // Waits until the grid is sized or the load has ended.
+  State WaitForSizes() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return state_.sized || state_.ended; });
+    return state_;
+  }
+  // Waits until at least cells are final or the load has ended.
+  State WaitFor(std::size_t cells) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return state_.cellsFinal >= cells || state_.ended; });
+    return state_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  State state_;
+};
+
+// Bytes written at a time behind the load at the least, so that each write is worth its call.
+constexpr std::size_t kStreamStep = std::size_t{1} << 20;
+
+// The writer of the file behind the load: the header and the leading border, then the
+// stretches whose cells are final as they become so, then the rest and the trailing border.
+bool WriteBehind(std::FILE* file, const Volume& volume, const Df3Shape& shape,
+                 const Df3Header& header, LoadWatch& watch, const std::function<bool()>& keepGoing) {
+  const std::uint64_t cellBytes = BytesPerCell(volume.Depth());
+  const auto pad = static_cast<std::uint64_t>(shape.pad);
+  const std::uint64_t borderLayers = pad * (static_cast<std::uint64_t>(volume.XSize()) + 2 * pad) *
+                                     (static_cast<std::uint64_t>(volume.YSize()) + 2 * pad) *
+                                     cellBytes;
+  if (std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
+      !WriteZeros(file, borderLayers)) {
+    return false;
+  }
+  const std::size_t cells = volume.CellCount();
+  const auto layer = static_cast<std::size_t>(volume.XSize()) * static_cast<std::size_t>(volume.YSize());
+  // Unshaped, any leading cells can go; shaped, whole layers.
+  const bool asTheyLie = shape.pad == 0 && !shape.flipY;
+  const std::size_t unit = asTheyLie ? 1 : layer;
+  const std::size_t step = std::max<std::size_t>(1, kStreamStep / (unit * cellBytes)) * unit;
+  std::size_t written = 0;
+  for (;;) {
+    const LoadWatch::State state = watch.WaitFor(std::min(cells, written + step));
+    // Once the load is done, what was begun is finished.
+    if (state.ended ? !state.ok : keepGoing && !keepGoing()) {
+      errno = ECANCELED;
+      return false;
+    }
+    const std::size_t upTo = state.ended ? cells : state.cellsFinal / unit * unit;
+    const bool wrote =
+        asTheyLie
+            ? volume.Visit([&](auto all) {
+                return WriteBigEndian(file, all.subspan(written, upTo - written));
+              })
+            : WriteLayers(file, volume, shape, static_cast<std::int32_t>(written / layer),
+                          static_cast<std::int32_t>(upTo / layer));
+    if (!wrote) return false;
+    written = upTo;
+    if (state.ended) break;
+  }
+  return WriteZeros(file, borderLayers);
+}
+
+}  // namespace
+
+std::optional<SaveResult> WriteDf3BehindLoad(const std::filesystem::path& path, Volume& volume,
+                                             const Df3Shape& shape, ExistingFile existing,
+                                             const Df3Load& load,
+                                             const std::function<bool()>& keepGoing) {
+  try {
+    LoadWatch watch;
+    const FinalCells cellsFinal = [&watch](std::size_t cells) { watch.Final(cells); };
+    std::optional<std::jthread> loader;
+    try {
+      loader.emplace([&] {
+        bool ok = false;
+        try {
+          ok = load(cellsFinal);
+        } catch (const std::exception&) {
+          // Only the load's texts allocate; without them the load has failed.
+        }
+        watch.End(ok);
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the load comes first, and the caller saves what it left.
+      load({});
+      return std::nullopt;
+    }
+    if (!watch.WaitForSizes().sized) return std::nullopt;
+    const std::optional<std::array<std::int32_t, 3>> sizes = ShapedSizes(volume, shape);
+    if (!sizes) {
+      loader.reset();
+      return std::nullopt;
+    }
+    const Df3Header header = *MakeDf3Header((*sizes)[0], (*sizes)[1], (*sizes)[2]);
+    FileContents contents;
+    contents.size = header.size() + static_cast<std::uint64_t>(*CountCells(
+                                        (*sizes)[0], (*sizes)[1], (*sizes)[2])) *
+                                        BytesPerCell(volume.Depth());
+    contents.write = [&](std::FILE* file) {
+      return WriteBehind(file, volume, shape, header, watch, keepGoing);
+    };
+    contents.complete = [&] {
+      if (watch.WaitFor(SIZE_MAX).ok) return true;
+      errno = ECANCELED;
+      return false;
+    };
+    SaveResult saved = SaveFile(path, contents, existing);
+    loader.reset();
+    if (!watch.WaitFor(SIZE_MAX).ok) return std::nullopt;
+    // Given up on, not failed: the caller ends as its keepGoing said.
+    if (!saved.ok && keepGoing && !keepGoing()) return std::nullopt;
+    return saved;
+  } catch (const std::exception&) {
+    return SaveResult{false, SaveFailure::kNotWritable, "cannot write " + path.string()};
+  }
+}
 
 }  // namespace voxloom

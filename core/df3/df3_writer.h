@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "core/save/save.h"
+#include "core/text/read_settings.h"
 #include "core/volume/volume.h"
 #include "core/volume/voxel_volume.h"
 
@@ -48,5 +50,35 @@ SaveResult WriteDf3(const std::filesystem::path& path, const Volume& volume,
 
 // Writes the same bytes to an open stream and flushes it; the stream is left open.
 SaveResult WriteDf3(std::FILE* stream, const Volume& volume);
+
+// How a df3 file is laid out from a volume: the layers of y in reverse order when flipY (as
+// FlipY leaves them), then inside a border of pad zero cells on each face (as PadVolume).
+struct Df3Shape {
+  std::int32_t pad = 0;
+  bool flipY = false;
+};
+
+// What the load behind which a df3 file is written does: it fills the volume, telling
+// cellsFinal (to be put into its read settings) how far, and returns whether it succeeded and
+// its file may be named. It runs on a thread of its own.
+using Df3Load = std::function<bool(const FinalCells& cellsFinal)>;
+
+// Saves the df3 file of volume, laid out as shape says, while load fills the volume: the
+// header once the sizes are known, then each stretch of the file as soon as its cells are
+// final (every cell unflipped, whole z layers flipped), into the save's temporary file, whose
+// writeback is started as it grows. It is the one save (SaveFile), with every promise it
+// makes: the file takes its name only once load succeeded and every byte is on disk, and a
+// load that fails or a keepGoing that turns false part-way leaves nothing and the old file as
+// it was. Where a part-written file could not be thrown away (a device, a file rewritten in
+// place) the load is waited for first. keepGoing, when set, is asked between stretches while
+// the load goes on; once it is done, the file is finished.
+//
+// Returns nothing when nothing was saved for the load's sake: it failed, keepGoing turned
+// false, or the laid-out sizes cannot be a df3 file's (the caller then tells why, from the
+// volume that load left: a failed load, a too large border); else the save's result.
+std::optional<SaveResult> WriteDf3BehindLoad(const std::filesystem::path& path, Volume& volume,
+                                             const Df3Shape& shape, ExistingFile existing,
+                                             const Df3Load& load,
+                                             const std::function<bool()>& keepGoing = {});
 
 }  // namespace voxloom

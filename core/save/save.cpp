@@ -40,6 +40,13 @@ SaveResult ErrorOutcome(const std::string& shown, int error, const std::string& 
   return {false, FailureOfError(error), std::move(reason)};
 }
 
+int CompleteContents(const FileContents& contents) {
+  if (!contents.complete) return 0;
+  errno = 0;
+  if (contents.complete()) return 0;
+  return errno != 0 ? errno : ECANCELED;
+}
+
 }  // namespace detail
 
 SaveResult SaveFile(const std::filesystem::path& path, const FileContents& contents,
@@ -53,6 +60,9 @@ SaveResult SaveFile(const std::filesystem::path& path, const FileContents& conte
 }
 
 SaveResult SaveFile(std::FILE* stream, const FileContents& contents) {
+  if (const int error = detail::CompleteContents(contents); error != 0) {
+    return detail::ErrorOutcome("the output", error);
+  }
   errno = 0;
   if (contents.write(stream) && std::fflush(stream) == 0) return detail::ErrorOutcome("", 0);
   return detail::ErrorOutcome("the output", errno != 0 ? errno : EIO);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace voxloom {
 
@@ -34,10 +35,27 @@ struct SaveResult {
 // Writes a file's whole contents to a stream; false, with errno set, when a write failed.
 using ContentWriter = std::function<bool(std::FILE*)>;
 
+// Whether contents made as they are written could be made whole; false, with errno set, when
+// not.
+using ContentCompletion = std::function<bool()>;
+
 // What a save writes: exactly size bytes, put on the stream by write.
 struct FileContents {
+  FileContents() = default;
+  FileContents(std::uint64_t size, ContentWriter write) : size(size), write(std::move(write)) {}
+
   std::uint64_t size = 0;
   ContentWriter write;
+  // Set for contents made while they are written (a file written behind the read of its
+  // cells), which may still fail part-way. A save that could not throw a part-written file
+  // away (into a stream, a device or a file rewritten in place) calls it before the first
+  // byte: it makes the contents whole, and when it returns false nothing is written. A save
+  // into a temporary file calls write at once, and write returning false leaves nothing.
+  ContentCompletion complete;
+  // Writeback of a temporary file is started (sync_file_range) every this many bytes as they
+  // are written, so that the sync before its naming waits only for the last of them; 0 for
+  // none.
+  std::uint64_t bytesPerSync = std::uint64_t{8} << 20;
 };
 
 // What becomes of a file that already has the name.

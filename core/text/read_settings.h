@@ -17,6 +17,13 @@ inline constexpr const char* kStandardInputPath = "/dev/stdin";
 // by two at once, with a count that never decreases; it must return quickly and not throw.
 using ReadProgress = std::function<void(std::uint64_t bytesConsumed)>;
 
+// Told that the leading cells of the grid hold their final values: first with 0 once the grid
+// is sized (its sizes may then be read), then with counts that never decrease, as the read
+// stores them for good. Called on one of the reading threads but never by two at once; it must
+// return quickly and not throw. The cells it names are never written again by the read, so
+// another thread may read them while the read goes on.
+using FinalCells = std::function<void(std::size_t cellsFinal)>;
+
 // Where the threads of a read spent their time, each phase summed over the threads: for
 // measuring the reader, not for using it.
 struct ReadTimings {
@@ -48,6 +55,9 @@ struct ParallelReadSettings {
   unsigned threads = 0;
   // Told of the bytes consumed as the read goes on; empty for no reports.
   ReadProgress progress;
+  // Told of the cells that are final as the read goes on, for writing them behind it; empty
+  // for no reports.
+  FinalCells cellsFinal;
   // When not null, a read in chunks adds its times here and sets the thread count; a read by
   // the field scanner alone leaves it as it is.
   ReadTimings* timings = nullptr;

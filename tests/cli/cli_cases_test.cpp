@@ -152,9 +152,12 @@ std::string LargeAtSixteenBits() {
 // first has opened it and new.txt has taken its name. (LeakSanitizer, in a sanitizer build,
 // cannot work under strace.)
 std::string ReplacedBetweenReads(const std::string& range) {
+  // strace counts the calls of each thread apart: both reads of auto are made by the thread
+  // that converts, while auto-all measures on threads of its own.
   return "( ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
          "strace -f -o trace.log -P t.txt -e trace=openat "
-         "-e inject=openat:delay_enter=2000000:when=2 $CLI convert --range " +
+         "-e inject=openat:delay_enter=2000000:when=" + std::string(range == "auto" ? "2" : "1") +
+         " $CLI convert --range " +
          range +
          " t.txt 2>&1 | grep -v '^strace: ' >&2; exit ${PIPESTATUS[0]} ) & "
          "for i in $(seq 400); do grep -q 't.txt.*= [0-9]' trace.log 2>/dev/null && break; "

@@ -18,4 +18,8 @@ SaveResult SaveToPath(const std::filesystem::path& path, const FileContents& con
 // in brackets when there is one.
 SaveResult ErrorOutcome(const std::string& shown, int error, const std::string& note = {});
 
+// Makes contents whole before they go where a part of them could not be thrown away (see
+// FileContents::complete): 0, or the error number its failure set (ECANCELED when none).
+int CompleteContents(const FileContents& contents);
+
 }  // namespace voxloom::detail

@@ -8,17 +8,70 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
+#include "core/save/detail/save_outcome.h"
 #include "core/save/linux/unique_fd.h"
 
 namespace voxloom::detail {
 
-int WriteContentsTo(int fd, const FileContents& contents) {
+namespace {
+
+// A descriptor written through a stream that starts the writeback of its bytes every
+// bytesPerSync of them, as databases do, so that a sync at the end finds little left to do.
+struct WritebackCookie {
+  int fd;
+  std::uint64_t bytesPerSync;
+  std::uint64_t offset = 0;         // where the next byte goes
+  std::uint64_t writebackFrom = 0;  // the first byte whose writeback has not been started
+  int failed = 0;                   // the error of a failed write, after which none is tried
+
+  // Writes every byte or fails: stdio takes a short write from a cookie for an error.
+  static ssize_t Write(void* self, const char* data, std::size_t size) {
+    auto& cookie = *static_cast<WritebackCookie*>(self);
+    // A full disk may take a few more bytes later, which its own removal of the file needs.
+    if (cookie.failed != 0) {
+      errno = cookie.failed;
+      return -1;
+    }
+    for (std::size_t done = 0; done < size;) {
+      // In pieces, so that a large write starts its writeback while it goes on.
+      const std::size_t piece = std::min<std::uint64_t>(size - done, cookie.bytesPerSync);
+      const ssize_t written = write(cookie.fd, data + done, piece);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        if (written == 0) errno = EIO;
+        cookie.failed = errno;
+        return -1;
+      }
+      done += static_cast<std::size_t>(written);
+      cookie.offset += static_cast<std::uint64_t>(written);
+      if (cookie.offset - cookie.writebackFrom >= cookie.bytesPerSync) {
+        // Only a start: a failure shows in the sync at the end, so it is not looked at here.
+        sync_file_range(cookie.fd, static_cast<off_t>(cookie.writebackFrom),
+                        static_cast<off_t>(cookie.offset - cookie.writebackFrom),
+                        SYNC_FILE_RANGE_WRITE);
+        cookie.writebackFrom = cookie.offset;
+      }
+    }
+    return static_cast<ssize_t>(size);
+  }
+  static int Close(void* self) { return close(static_cast<WritebackCookie*>(self)->fd); }
+};
+
+}  // namespace
+
+int WriteContentsTo(int fd, const FileContents& contents, std::uint64_t bytesPerSync) {
   const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return errno;
-  std::FILE* stream = fdopen(copy, "wb");
+  WritebackCookie cookie{copy, bytesPerSync};
+  std::FILE* stream =
+      bytesPerSync == 0
+          ? fdopen(copy, "wb")
+          : fopencookie(&cookie, "wb",
+                        {nullptr, &WritebackCookie::Write, nullptr, &WritebackCookie::Close});
   if (stream == nullptr) {
     const int error = errno;
     close(copy);
@@ -33,6 +86,7 @@ int WriteContentsTo(int fd, const FileContents& contents) {
 }
 
 int WriteThrough(const std::filesystem::path& path, const FileContents& contents) {
+  if (const int error = CompleteContents(contents); error != 0) return error;
   const UniqueFd file(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
   if (!file) return errno;
   return WriteContentsTo(file.Get(), contents);
@@ -72,6 +126,8 @@ TerminationDeferred::~TerminationDeferred() { pthread_sigmask(SIG_SETMASK, &befo
 
 SaveError WriteInPlace(const SaveFolder& folder, const SaveTarget& target,
                        const FileContents& contents) {
+  // Before the file is opened and checked: making the contents whole may take a while.
+  if (const int error = CompleteContents(contents); error != 0) return {error};
   UniqueFd file(openat(folder.Fd(), target.name.c_str(),
                        O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
   if (!file) return {errno};

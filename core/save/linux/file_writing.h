@@ -11,8 +11,9 @@
 namespace voxloom::detail {
 
 // Runs contents.write on a buffered stream over a copy of fd, then flushes and closes that
-// stream; fd itself stays open. 0 when every byte went out, else the system's error number.
-int WriteContentsTo(int fd, const FileContents& contents);
+// stream; fd itself stays open. With bytesPerSync, writeback of the bytes is started every
+// that many of them. 0 when every byte went out, else the system's error number.
+int WriteContentsTo(int fd, const FileContents& contents, std::uint64_t bytesPerSync = 0);
 
 // Opens path for writing as it is (a device, a FIFO, which are not to be replaced) and writes
 // contents through it. 0, or the system's error number.

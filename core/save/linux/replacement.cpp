@@ -234,7 +234,10 @@ SaveError Replace(const SaveFolder& folder, const SaveTarget& target,
       error != 0) {
     return {error};
   }
-  if (const int error = WriteContentsTo(temporary.Fd(), contents); error != 0) return {error};
+  if (const int error = WriteContentsTo(temporary.Fd(), contents, contents.bytesPerSync);
+      error != 0) {
+    return {error};
+  }
   if (fdatasync(temporary.Fd()) != 0) return {errno};
   if (const int error = temporary.GiveName(target.name, replacing, existing); error != 0) {
     return {error};

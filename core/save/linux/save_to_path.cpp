@@ -17,7 +17,9 @@ using detail::SaveError;
 SaveError Save(const fs::path& path, const FileContents& contents, ExistingFile existing) {
   const bool keep = existing == ExistingFile::kKeep;
   if (const int fd = detail::OwnDescriptorNamed(path); fd >= 0) {
-    return {keep ? EEXIST : detail::WriteContentsTo(fd, contents)};
+    if (keep) return {EEXIST};
+    if (const int error = detail::CompleteContents(contents); error != 0) return {error};
+    return {detail::WriteContentsTo(fd, contents)};
   }
   detail::SaveTarget target;
   if (const int error = detail::FindSaveTarget(path, target); error != 0) return {error};

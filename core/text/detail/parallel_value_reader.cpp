@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -59,11 +60,15 @@ struct ChunkSlot {
   // Written by the chunk's thread before it sets parsed.
   ParsedRun run;                // run.whole is false also when the chunk could not be cut or read
   std::uint64_t endOffset = 0;  // where the next chunk starts
+  bool inPlace = false;         // parsed straight into its cells
   std::atomic<bool> parsed{false};
   // Written when the chunk is counted, before countedChunks_ passes it; a chunk after the one
   // that stops the read is never counted and keeps these zeros.
   std::size_t firstCell = 0;
   std::size_t cellsToCopy = 0;
+  // Set once the chunk's cells hold their values for good: when counted, for a chunk parsed
+  // in place, else once copied.
+  std::atomic<bool> stored{false};
 };
 
 // One thread's memory: a chunk's text with its margins, and buffers for the values of chunks
@@ -113,7 +118,7 @@ class ChunkedRead {
 
   ChunkedRead(std::FILE* file, std::uint64_t begin, std::uint64_t fileSize, Sink& sink,
               std::size_t chunkSize, const TextLayout& layout, const ReadProgress& progress,
-              ByteClassifier classifier)
+              const FinalCells& cellsFinal, ByteClassifier classifier)
       : file_(file),
         begin_(begin),
         fileSize_(fileSize),
@@ -121,6 +126,7 @@ class ChunkedRead {
         chunkSize_(chunkSize),
         layout_(layout),
         progress_(progress),
+        cellsFinal_(cellsFinal),
         cutSearch_(std::min(kCutSearch, chunkSize)),
         chunkCount_((fileSize - begin + chunkSize - 1) / chunkSize),
         classifier_(classifier),
@@ -176,6 +182,7 @@ class ChunkedRead {
                                  ? sink_.ValuesAt(firstCell)
                                  : nullptr;
       Value* const values = inPlace != nullptr ? inPlace : buffers.TakeValues();
+      slots_[chunk].inPlace = inPlace != nullptr;
       Parse(chunk, buffers, values, clock);
       CountParsedChunks();
       if (inPlace == nullptr) buffers.waiting.push_back({chunk, values});
@@ -297,6 +304,7 @@ class ChunkedRead {
     if (!goesOn) stopped_.store(true);
     // Here, so that reports come one at a time and in order.
     if (count > 0 && progress_) progress_(slot.endOffset);
+    if (slot.inPlace) MarkStored(chunk);
     return goesOn;
   }
 
@@ -309,12 +317,30 @@ class ChunkedRead {
       // The cells of other chunks lie elsewhere, so the store needs no lock.
       sink_.Store(slot.firstCell, waiting.values, slot.cellsToCopy);
       buffers.ReturnValues(waiting.values);
+      MarkStored(waiting.chunk);
       ++done;
     }
     if (done == 0) return;
     buffers.waiting.erase(buffers.waiting.begin(),
                           buffers.waiting.begin() + static_cast<std::ptrdiff_t>(done));
     clock.Lap(buffers.spent.copying);
+  }
+
+  // Marks the chunk's cells stored for good and tells cellsFinal of the leading chunks that
+  // all are, one thread at a time. Only with a listener: the lock costs a little per chunk.
+  void MarkStored(std::size_t chunk) noexcept {
+    if (!cellsFinal_) return;
+    slots_[chunk].stored.store(true);
+    const std::lock_guard lock(finalMutex_);
+    const std::size_t before = finalChunks_;
+    while (finalChunks_ < chunkCount_ && slots_[finalChunks_].stored.load()) ++finalChunks_;
+    if (finalChunks_ == before) return;
+    // The chunks after the one that stopped the read were never counted and hold no cells.
+    const ChunkSlot& last = slots_[finalChunks_ - 1];
+    const std::size_t cells = last.firstCell + last.cellsToCopy;
+    if (cells <= cellsReported_) return;
+    cellsReported_ = cells;
+    cellsFinal_(cells);
   }
 
   std::FILE* const file_;
@@ -324,6 +350,7 @@ class ChunkedRead {
   const std::size_t chunkSize_;
   const TextLayout layout_;
   const ReadProgress& progress_;
+  const FinalCells& cellsFinal_;
   const std::size_t cutSearch_;
   const std::size_t chunkCount_;
   const ByteClassifier classifier_;
@@ -337,6 +364,9 @@ class ChunkedRead {
   std::atomic<std::size_t> cellsStored_{0};
   std::uint64_t resumeOffset_;  // written only while counting
   std::uint64_t cellsClamped_ = 0;  // likewise
+  std::mutex finalMutex_;
+  std::size_t finalChunks_ = 0;  // the leading chunks stored for good, under finalMutex_
+  std::size_t cellsReported_ = 0;  // likewise
 };
 
 unsigned ThreadCount(unsigned wanted, std::size_t chunksAtOnce) noexcept {
@@ -354,7 +384,7 @@ ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
   using Read = ChunkedRead<Codec, Sink>;
   Read read(file, begin, fileSize, sink,
             std::clamp<std::size_t>(settings.chunkSize, 1, kMaxChunkSize), settings.layout,
-            settings.progress,
+            settings.progress, settings.cellsFinal,
             settings.portableParser ? ByteClassifier::kPortable : FastestByteClassifier());
   const unsigned threads = ThreadCount(settings.threads, read.ChunksNeededAtMost());
   if (!read.AllocateSlots()) return {0, begin};

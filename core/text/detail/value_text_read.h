@@ -171,6 +171,7 @@ void ReadValueText(const std::filesystem::path& path, Target& target, LoadResult
     return;
   }
 
+  if (settings.cellsFinal) settings.cellsFinal(0);
   const std::size_t cells = sink->Size();
   std::size_t stored = 0;
   const std::optional<std::uint64_t> fileSize =
@@ -203,6 +204,7 @@ void ReadValueText(const std::filesystem::path& path, Target& target, LoadResult
                 settings.layout, result);
     return;
   }
+  if (settings.cellsFinal) settings.cellsFinal(cells);
   result.failure = LoadFailure::kNone;
 }
 
