@@ -586,6 +586,23 @@ TEST_P(SaveCases, LeaveTheFolderAsExpected) {
 INSTANTIATE_TEST_SUITE_P(Folder, SaveCases, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
 
+// The same cases saved behind a load, as convert saves behind its read: every case whose
+// sizes a load could give (a grid of other sizes and sizes outside 1..65535 are refused before
+// a load could start, by the same code).
+std::vector<SaveCase> StreamedCases() {
+  std::vector<SaveCase> streamed;
+  for (SaveCase c : Cases()) {
+    const auto loadable = [](std::int32_t size) { return size >= 1 && size <= 65535; };
+    if (c.sizes.size() != 3 || !std::all_of(c.sizes.begin(), c.sizes.end(), loadable)) continue;
+    c.options.insert(c.options.begin(), "--streamed");
+    streamed.push_back(std::move(c));
+  }
+  return streamed;
+}
+
+INSTANTIATE_TEST_SUITE_P(BehindALoad, SaveCases, ::testing::ValuesIn(StreamedCases()),
+                         [](const auto& info) { return info.param.name; });
+
 // The order of the calls that make a save durable, as strace sees them: the data reaches the
 // disk before the file takes its name, and the folder holding the name after.
 TEST(SaveDurability, DataIsSyncedBeforeTheNameAndTheFolderAfter) {
@@ -662,25 +679,31 @@ TEST(SavePrivacy, NobodyElseCanReadTheNewBytesOfAPrivateFile) {
 TEST(SaveKilled, LeavesTheOldFileOrTheNewOneAndNoTemporary) {
   if (!IsRoot()) GTEST_SKIP() << "needs root, for a tmpfs";
   const std::uint64_t newSize = 6 + std::uint64_t{4000} * 4000 * 8;
-  // The save takes about half a second on a tmpfs; kills land all over it.
-  for (auto delay = 0ms; delay < 600ms; delay += 30ms) {
-    Scene scene;
-    const fs::path disk = scene.Mount("disk", 512 << 20);
-    scene.Write("disk/old.df3", kOld);
-    std::optional<test::ChildProcess> save = test::ChildProcess::Start(
-        {VOXLOOM_SAVE_PROBE, "save", (disk / "old.df3").string(), "4000", "4000", "8"},
-        scene.Path() / "output.txt");
-    ASSERT_TRUE(save);
-    std::this_thread::sleep_for(delay);
-    save.reset();
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(disk)) {
-      names.push_back(entry.path().filename().string());
+  // The save takes about half a second on a tmpfs; kills land all over it, in a save of the
+  // cells held and in one behind their load.
+  for (const char* how : {"", "--streamed"}) {
+    SCOPED_TRACE(how);
+    for (auto delay = 0ms; delay < 600ms; delay += 30ms) {
+      Scene scene;
+      const fs::path disk = scene.Mount("disk", 512 << 20);
+      scene.Write("disk/old.df3", kOld);
+      std::vector<std::string> command = {VOXLOOM_SAVE_PROBE, "save"};
+      if (*how != '\0') command.push_back(how);
+      command.insert(command.end(), {(disk / "old.df3").string(), "4000", "4000", "8"});
+      std::optional<test::ChildProcess> save =
+          test::ChildProcess::Start(command, scene.Path() / "output.txt");
+      ASSERT_TRUE(save);
+      std::this_thread::sleep_for(delay);
+      save.reset();
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(disk)) {
+        names.push_back(entry.path().filename().string());
+      }
+      EXPECT_EQ(names, std::vector<std::string>{"old.df3"})
+          << "killed after " << delay.count() << " ms";
+      const std::uint64_t size = fs::file_size(disk / "old.df3");
+      EXPECT_TRUE(size == kOld.size() || size == newSize) << size;
     }
-    EXPECT_EQ(names, std::vector<std::string>{"old.df3"})
-        << "killed after " << delay.count() << " ms";
-    const std::uint64_t size = fs::file_size(disk / "old.df3");
-    EXPECT_TRUE(size == kOld.size() || size == newSize) << size;
   }
 }
 

@@ -6,7 +6,9 @@
 //     cannot be made keeps the one-cell start-up grid, as a failed load does), cell i holding
 //     the byte (37 i + 11) mod 256. Prints "ok", or the kind of failure and its reason, and
 //     exits 0 or 1. --keep keeps a file already at PATH (ExistingFile::kKeep); --term-after
-//     sends the probe SIGTERM that many milliseconds after the save began.
+//     sends the probe SIGTERM that many milliseconds after the save began; --streamed saves
+//     behind a load that fills the cells a z layer at a time, as convert saves behind its read
+//     (no grid of other sizes then).
 //   voxloom_save_probe snoop FOLDER MILLISECONDS
 //     For that long, tries to open and read every file that appears in FOLDER and prints
 //     "read NAME" for each one it could read.
@@ -22,12 +24,15 @@
 #include <cstdlib>
 #include <csignal>
 #include <ctime>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "core/df3/df3_writer.h"
 #include "core/process/file_size_signal.h"
+#include "core/volume/volume.h"
 #include "core/volume/voxel_volume.h"
 
 namespace {
@@ -66,12 +71,36 @@ void TerminateAfter(long milliseconds) {
 }
 
 // argv[2] onwards: the options, then PATH X Y Z [GX GY GZ].
+// Saves the same cells as Save behind a load that fills them a z layer at a time.
+voxloom::SaveResult SaveStreamed(const char* path, std::int32_t x, std::int32_t y, std::int32_t z,
+                                 voxloom::ExistingFile existing) {
+  voxloom::Volume volume;
+  const auto load = [&](const voxloom::FinalCells& cellsFinal) {
+    if (!volume.Resize(x, y, z)) return false;
+    if (cellsFinal) cellsFinal(0);
+    const std::span<std::uint8_t> cells = volume.MutableCells<std::uint8_t>();
+    const std::size_t layer = static_cast<std::size_t>(x) * static_cast<std::size_t>(y);
+    std::uint8_t value = 11;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      cells[i] = value;
+      value = static_cast<std::uint8_t>(value + 37);
+      if (cellsFinal && (i + 1) % layer == 0) cellsFinal(i + 1);
+    }
+    return true;
+  };
+  const std::optional<voxloom::SaveResult> saved =
+      voxloom::WriteDf3BehindLoad(path, volume, {}, existing, load);
+  return saved ? *saved : voxloom::WriteDf3(path, volume, existing);
+}
+
 int Save(int argc, char** argv) {
   auto existing = voxloom::ExistingFile::kReplace;
+  bool streamed = false;
   long termAfter = -1;
   int first = 2;
   for (; first < argc && std::string_view(argv[first]).starts_with("--"); ++first) {
     if (std::string_view(argv[first]) == "--keep") existing = voxloom::ExistingFile::kKeep;
+    if (std::string_view(argv[first]) == "--streamed") streamed = true;
     if (std::string_view(argv[first]) == "--term-after" && first + 1 < argc) {
       termAfter = std::atol(argv[++first]);
     }
@@ -91,7 +120,9 @@ int Save(int argc, char** argv) {
     }
   }
   if (termAfter >= 0) TerminateAfter(termAfter);
-  const voxloom::SaveResult result = voxloom::WriteDf3(argv[2], volume, existing);
+  const voxloom::SaveResult result =
+      streamed && !ownGrid ? SaveStreamed(argv[2], size(3), size(4), size(5), existing)
+                           : voxloom::WriteDf3(argv[2], volume, existing);
   if (result.ok) {
     std::printf("ok\n");
     return 0;
@@ -138,7 +169,8 @@ int main(int argc, char** argv) {
   }
   if (command == "snoop" && argc == 4) return Snoop(argv);
   std::fprintf(stderr,
-               "usage: voxloom_save_probe save [--keep] [--term-after MS] PATH X Y Z [GX GY GZ]"
+               "usage: voxloom_save_probe save [--keep] [--streamed] [--term-after MS] PATH X Y Z "
+               "[GX GY GZ]"
                " | snoop FOLDER MS\n");
   return 2;
 }
