@@ -409,13 +409,14 @@ const CliCase kCases[] = {
 
     // Ctrl+C in a batch on two threads, each blocked opening its FIFO output for want of a
     // reader: both writes finish once read, and no other starts (f2 and f3 would take one at
-    // once). Job control, so that the background job does not ignore SIGINT.
+    // once). Job control, so that the background job does not ignore SIGINT; threads that end
+    // while their wchan is looked for are no error (-s).
     {"InterruptedBatchStartsNoNewWrite",
      {{"a.txt", kSmall}, {"b.txt", kCloud}, {"c.txt", kSmall}, {"d.txt", kCloud}},
      "mkfifo f0.df3 f1.df3 f2.df3 f3.df3; exec 5<> f2.df3 6<> f3.df3; "
      "set -m; $CLI convert -j 2 a.txt b.txt c.txt d.txt -o 'f%d.df3' & pid=$!; set +m; "
      "for i in $(seq 1000); do "
-     "  [ \"$(grep -l wait_for_partner /proc/$pid/task/*/wchan | wc -l)\" = 2 ] && break; "
+     "  [ \"$(grep -ls wait_for_partner /proc/$pid/task/*/wchan | wc -l)\" = 2 ] && break; "
      "  sleep 0.01; "
      "done; "
      "kill -INT $pid; timeout 10 cat f0.df3 > o0; timeout 10 cat f1.df3 > o1; wait $pid; s=$?; "
