@@ -5,7 +5,8 @@ PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6
   qt6-base-private-dev \
   povray xvfb xauth xdotool openbox desktop-file-utils appstream lintian dpkg-dev \
   strace fuse2fs \
-  libcli11-dev nlohmann-json3-dev libpng-dev libstb-dev libtiff-dev bash-completion
+  libcli11-dev nlohmann-json3-dev libpng-dev libstb-dev libtiff-dev bash-completion \
+  libopenvdb-dev libboost-iostreams-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: all deps build run screenshot preview-picture test bench bench-cli bench-numpy package \
