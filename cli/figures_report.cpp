@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "cli/shown_name.h"
@@ -84,7 +85,90 @@ std::string JsonLine(const nlohmann::json& object) {
   return line;
 }
 
+// The shortest text that reads back as value.
+std::string Real(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+std::string Triple(const std::array<double, 3>& values, const char* separator) {
+  return Real(values[0]) + separator + Real(values[1]) + separator + Real(values[2]);
+}
+
+std::string ValueType(const VdbGridInfo& grid) {
+  return grid.valueType + (grid.savedAsHalf ? " saved as half" : "");
+}
+
+std::string GridLines(const VdbGridInfo& grid) {
+  std::string text = "  " + ShownName(grid.name) + ": " + ValueType(grid) + ", " +
+                     std::to_string(grid.activeVoxels) + " active voxels";
+  if (const std::optional<VdbBox>& box = grid.activeBox) {
+    std::array<std::int32_t, 3> sizes{};
+    text += " in ";
+    for (int axis = 0; axis < 3; ++axis) {
+      sizes[axis] = box->max[axis] - box->min[axis] + 1;
+      text += (axis > 0 ? " x " : "") + std::to_string(box->min[axis]) + ".." +
+              std::to_string(box->max[axis]);
+    }
+    text += " (" + Sizes(sizes) + ")";
+  }
+  text += "\n    voxel size " + Triple(grid.voxelSize, " x ") + ", index 0,0,0 at " +
+          Triple(grid.origin, ",") + ", background " + grid.background + "\n";
+  if (!grid.axisAligned) {
+    text += "    index to world:";
+    for (int row = 0; row < 4; ++row) {
+      text += " [";
+      for (int column = 0; column < 4; ++column) {
+        text += (column > 0 ? " " : "") + Real(grid.transform[row * 4 + column]);
+      }
+      text += "]";
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+constexpr const char* kVdbFormat = "OpenVDB";
+
 }  // namespace
+
+std::string GridListText(const std::string& input, const VdbListing& listing) {
+  const std::size_t count = listing.grids.size();
+  std::string text = ShownName(input) + ": " + kVdbFormat + ", " + std::to_string(count) +
+                     (count == 1 ? " grid\n" : " grids\n");
+  for (const VdbGridInfo& grid : listing.grids) text += GridLines(grid);
+  return text;
+}
+
+std::string GridListJson(const std::string& input, const VdbListing& listing) {
+  nlohmann::json object = {{"file", input}, {"format", kVdbFormat}};
+  if (!listing.outcome.ok()) {
+    object["error"] = listing.outcome.reason;
+    return JsonLine(object);
+  }
+  nlohmann::json grids = nlohmann::json::array();
+  for (const VdbGridInfo& grid : listing.grids) {
+    nlohmann::json matrix = nlohmann::json::array();
+    for (int row = 0; row < 4; ++row) {
+      matrix.push_back(std::vector<double>(grid.transform.begin() + row * 4,
+                                           grid.transform.begin() + row * 4 + 4));
+    }
+    nlohmann::json box = nullptr;
+    if (grid.activeBox) box = {{"min", grid.activeBox->min}, {"max", grid.activeBox->max}};
+    grids.push_back({{"name", grid.name},
+                     {"type", grid.valueType},
+                     {"savedAsHalf", grid.savedAsHalf},
+                     {"activeVoxels", grid.activeVoxels},
+                     {"activeBox", std::move(box)},
+                     {"voxelSize", grid.voxelSize},
+                     {"origin", grid.origin},
+                     {"transform", std::move(matrix)},
+                     {"background", grid.background}});
+  }
+  object["grids"] = std::move(grids);
+  return JsonLine(object);
+}
 
 std::string FiguresText(const std::string& input, const DensityInput& read) {
   const Volume& volume = read.Cells();

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/diagnostics.h"
 #include "cli/shown_name.h"
+#include "core/sources/vdb_source.h"
 
 namespace voxloom::cli {
 namespace {
@@ -82,7 +84,10 @@ void DescribeProgram(CLI::App& program) {
       "Converts comma-delimited voxel text (three sizes, then one value per cell, x fastest) "
       "into POV-Ray df3 density files of 8, 16 or 32 bits per cell: whole numbers are clamped "
       "into the cell's range (0 to 255 at 8 bits), real numbers mapped linearly by --range.");
-  program.set_version_flag("-v,--version", std::string(kProgramName) + " " VOXLOOM_VERSION);
+  // The optional parts of the build follow the version, so that a user can tell what this one reads.
+  const std::optional<std::string> vdb = VdbLibraryVersion();
+  program.set_version_flag("-v,--version", std::string(kProgramName) + " " VOXLOOM_VERSION +
+                                               "\nvdb: " + (vdb ? "OpenVDB " + *vdb : "not built"));
   program.require_subcommand(1);
   program.footer("Exit status: 0 when every input succeeded, 1 when any failed, 2 for a usage "
                  "error.\nSee voxloom-cli(1) for examples.");
