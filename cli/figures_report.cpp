@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
+#include "cli/range_option.h"
 #include "cli/shown_name.h"
 
 namespace voxloom::cli {
@@ -85,15 +85,8 @@ std::string JsonLine(const nlohmann::json& object) {
   return line;
 }
 
-// The shortest text that reads back as value.
-std::string Real(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
-}
-
 std::string Triple(const std::array<double, 3>& values, const char* separator) {
-  return Real(values[0]) + separator + Real(values[1]) + separator + Real(values[2]);
+  return FormatReal(values[0]) + separator + FormatReal(values[1]) + separator + FormatReal(values[2]);
 }
 
 std::string ValueType(const VdbGridInfo& grid) {
@@ -120,7 +113,7 @@ std::string GridLines(const VdbGridInfo& grid) {
     for (int row = 0; row < 4; ++row) {
       text += " [";
       for (int column = 0; column < 4; ++column) {
-        text += (column > 0 ? " " : "") + Real(grid.transform[row * 4 + column]);
+        text += (column > 0 ? " " : "") + FormatReal(grid.transform[row * 4 + column]);
       }
       text += "]";
     }

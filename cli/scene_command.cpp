@@ -14,7 +14,9 @@
 #include "cli/output_file.h"
 #include "cli/output_naming.h"
 #include "cli/sequence_pattern.h"
+#include "cli/shown_name.h"
 #include "cli/usage.h"
+#include "cli/vdb_options.h"
 #include "core/analysis/scene.h"
 #include "core/df3/df3_reader.h"
 #include "core/save/save.h"
@@ -28,7 +30,35 @@ struct SceneOptions {
   std::string input;
   std::string output;
   std::int32_t pad = 0;
+  std::optional<std::string> vdb;  // --vdb: the OpenVDB file that places the box
+  std::string grid;                // --grid of it
+  VdbOptions read;                 // --bbox, --component and --z-up it was read with
 };
+
+// Puts the box where the grid of the OpenVDB file that the df3 data was converted from lies,
+// once the data's sizes are known to be the grid's; the error lines otherwise.
+std::string PlaceByGrid(const SceneOptions& options, SceneSettings& settings) {
+  const std::string& vdb = *options.vdb;
+  VdbPlacement placement;
+  const OpenedSource opened = OpenVdbGrid(vdb, VdbChoice(options.read, options.grid), &placement);
+  if (!opened.outcome.ok()) return FileMessage(vdb, opened.outcome.reason);
+  const std::array<std::int32_t, 3> voxels = opened.source->Sizes();
+  const std::int32_t border = settings.border;
+  const std::array<std::int32_t, 3>& cells = settings.sizes;
+  if (cells[0] - 2 * border != voxels[0] || cells[1] - 2 * border != voxels[1] ||
+      cells[2] - 2 * border != voxels[2]) {
+    return FileMessage(options.input,
+                       "its data is " + std::to_string(cells[0] - 2 * border) + " x " +
+                           std::to_string(cells[1] - 2 * border) + " x " +
+                           std::to_string(cells[2] - 2 * border) + " cells, the grid of " +
+                           QuotedName(vdb) + " " + std::to_string(voxels[0]) + " x " +
+                           std::to_string(voxels[1]) + " x " + std::to_string(voxels[2]) +
+                           " voxels: give scene the --grid, --bbox and --z-up that convert was "
+                           "given");
+  }
+  settings.place = ScenePlace{placement.min, placement.max};
+  return {};
+}
 
 // The cells held at once while a df3 file is surveyed: 1 Mi cells, a few MiB.
 constexpr std::size_t kBandCells = std::size_t{1} << 20;
@@ -198,7 +228,11 @@ SceneOutcome WriteScene(const SceneOptions& options,
       pattern ? Frames(options, settings, fs::path(options.input).parent_path(), *pattern)
               : OneFile(options, settings);
   if (!input.error.empty()) return {input.error, {}};
-  const SceneResult scene = MakeScene(input.settings);
+  SceneSettings placed = input.settings;
+  if (options.vdb) {
+    if (std::string error = PlaceByGrid(options, placed); !error.empty()) return {error, {}};
+  }
+  const SceneResult scene = MakeScene(placed);
   if (!scene.ok) return {FileMessage(options.input, scene.reason), {}};
   const std::string failure =
       SaveOutputFile(options.output, {scene.text.size(), [&](std::FILE* stream) {
@@ -267,6 +301,19 @@ Subcommand AddSceneCommand(CLI::App& program) {
                    "the box grows around the data, which keeps its place and size")
       ->type_name("N")
       ->check(CLI::Range(0, 32767));
+  CLI::Option* vdb = command
+      ->add_option("--vdb", options->vdb,
+                   "DF3 was converted from this OpenVDB file (a sequence: from any of its "
+                   "frames, all converted with one --bbox): the box is sized and placed where "
+                   "the grid lies in the file's world, so that the scenes of several grids and "
+                   "frames line up")
+      ->type_name("FILE");
+  command->add_option("--grid", options->grid, "The grid of --vdb that DF3 holds (default: as convert chooses it)")
+      ->type_name("NAME");
+  AddVdbOptions(*command, options->read, false);
+  for (const char* name : {"--grid", "--bbox", "--component", "--z-up"}) {
+    command->get_option(name)->needs(vdb);
+  }
   return {command, [command, options] { return RunScene(*command, *options); }};
 }
 

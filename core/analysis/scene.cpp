@@ -1,6 +1,7 @@
 #include "core/analysis/scene.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +67,17 @@ std::string Quoted(const std::string& name) {
     quoted += c;
   }
   return quoted + '"';
+}
+
+// The shortest decimal that reads back as value, never in exponent form.
+std::string Exact(double value) {
+  char text[512];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+  return std::string(text, end);
+}
+
+std::string Vector(const std::array<double, 3>& v) {
+  return "<" + Exact(v[0]) + ", " + Exact(v[1]) + ", " + Exact(v[2]) + ">";
 }
 
 std::string Vector(const std::array<std::int32_t, 3>& v) {
@@ -190,6 +202,19 @@ SceneResult MakeScene(const SceneSettings& settings) {
     densityFile = "#declare DensityFile = " + Quoted(settings.densityFile) + ";\n";
   }
 
+  const std::optional<ScenePlace>& place = settings.place;
+  const std::string cellSize =
+      place ? "// Where the data lies in the world of the grid it was converted from: its outer\n"
+              "// corners, whatever the border. Each cell's size follows from them.\n"
+              "#declare DataMin = " + Vector(place->min) + ";\n"
+              "#declare DataMax = " + Vector(place->max) + ";\n"
+              "#declare CellSize = (DataMax - DataMin) / DataCells;\n"
+              "#declare Centre = (DataMin + DataMax) / 2;\n"
+              "#declare Reach = max(DataMax.x - DataMin.x, DataMax.y - DataMin.y, "
+              "DataMax.z - DataMin.z);\n"
+            : "// Cells are cubes; the data's longest side is one unit long, centred on the origin.\n"
+              "#declare CellSize = 1 / max(DataCells.x, DataCells.y, DataCells.z);\n";
+
   std::string colourMap;
   for (const ColourEntry& entry : kColourMap) {
     colourMap += "  [" + Decimal(entry.density, 1) + " color rgb <" + Decimal(entry.rgb[0], 1) +
@@ -228,16 +253,14 @@ SceneResult MakeScene(const SceneSettings& settings) {
           "\n"
           "// The cells that hold data, and the border of zero cells around them on every face.\n"
           "#declare DataCells = " + Vector(data) + ";\n"
-          "#declare Border = " + std::to_string(border) + ";\n"
-          "// Cells are cubes; the data's longest side is one unit long, centred on the origin.\n"
-          "#declare CellSize = 1 / max(DataCells.x, DataCells.y, DataCells.z);\n"
+          "#declare Border = " + std::to_string(border) + ";\n" + cellSize +
           "\n"
           "// The camera: change its location to look from elsewhere (it stays aimed at the\n"
           "// centre), and its angle to zoom (smaller is closer). From here it looks towards +z,\n"
           "// as POV-Ray's default camera does: x to the right, y up.\n"
           "camera {\n"
-          "  location <0, 0, -3>\n"
-          "  look_at <0, 0, 0>\n"
+          "  location " + (place ? "Centre - <0, 0, 3 * Reach>" : "<0, 0, -3>") + "\n"
+          "  look_at " + (place ? "Centre" : "<0, 0, 0>") + "\n"
           "  right x * image_width / image_height\n"
           "  angle 35\n"
           "}\n"
@@ -259,7 +282,7 @@ SceneResult MakeScene(const SceneSettings& settings) {
           "  hollow\n"
           "  interior {\n"
           "    media {\n"
-          "      emission Emission / (DataCells.z * CellSize)\n"
+          "      emission Emission / (DataCells.z * CellSize" + (place ? ".z" : "") + ")\n"
           "      density {\n"
           "        // interpolate: 0 nearest cell, 1 trilinear, 2 tricubic. 1 and 2 wrap each\n"
           "        // face into the opposite one; a border of zero cells (convert --pad)\n"
@@ -269,9 +292,12 @@ SceneResult MakeScene(const SceneSettings& settings) {
           "      }\n"
           "    }\n"
           "  }\n"
-          "  // Centred on the origin, then given the volume's shape, its border included.\n"
-          "  translate -0.5\n"
-          "  scale (DataCells + 2 * Border) * CellSize\n"
+          + (place ? "  // Given the volume's shape, its border included, and put in its place.\n"
+                     "  scale (DataCells + 2 * Border) * CellSize\n"
+                     "  translate DataMin - Border * CellSize\n"
+                   : "  // Centred on the origin, then given the volume's shape, its border included.\n"
+                     "  translate -0.5\n"
+                     "  scale (DataCells + 2 * Border) * CellSize\n") +
           "}\n";
   return {true, {}, std::move(text)};
 }

@@ -61,6 +61,12 @@ struct SceneFrames {
   std::int64_t last = 0;
 };
 
+// A box in POV-Ray's world, from its lowest corner to its highest.
+struct ScenePlace {
+  std::array<double, 3> min{};
+  std::array<double, 3> max{};
+};
+
 // What a scene for one df3 file needs to know.
 struct SceneSettings {
   // The df3 file's name as the scene names it: relative to the scene's folder, since POV-Ray
@@ -82,6 +88,9 @@ struct SceneSettings {
   // The border of zero cells around the data on every face, as convert's padding adds it. The
   // box grows by it on each face while the data keeps the place and size it has without one.
   std::int32_t border = 0;
+  // Where the data lies in the world of the grid it came from (an OpenVDB grid's place): its
+  // outer corners. Without it the data's longest side is one unit, centred on the origin.
+  std::optional<ScenePlace> place;
 };
 
 // The outcome of MakeScene.
@@ -95,7 +104,8 @@ struct SceneResult {
 
 // A POV-Ray 3.7 scene that renders the df3 file as it is: a camera in front of the volume
 // looking towards +z (x to the right, y up), a light, a hollow box of the volume's aspect
-// (cells are cubes, the longest side of the data one unit, centred on the origin) holding
+// (cells are cubes, the longest side of the data one unit, centred on the origin; or the data
+// where settings.place puts it, the camera looking at its centre) holding
 // emitting media with the file as its density (interpolate 1) and a colour map. The emission
 // brings the brightest line of sight to the colour map's full brightness. Comments name the
 // numbers to change. Fails when the volume has no cells, when the border leaves no data inside
