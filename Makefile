@@ -9,7 +9,7 @@ PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6
   libopenvdb-dev libboost-iostreams-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: all deps build run screenshot preview-picture test bench bench-cli bench-numpy package \
+.PHONY: all deps build run screenshot preview-picture test bench bench-cli bench-numpy bench-vdb package \
   fuzz-coverage
 
 all: build
@@ -75,6 +75,13 @@ BENCH_NUMPY_PACKAGES := python3-numpy
 bench-numpy: build
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_NUMPY_PACKAGES)"
 	bench/numpy_peer.py build/default/cli/voxloom-cli
+
+# An OpenVDB grid to df3 against Debian's python3-openvdb and numpy; kept out of make test.
+BENCH_VDB_PACKAGES := python3-openvdb python3-numpy
+
+bench-vdb: build
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_VDB_PACKAGES)"
+	bench/vdb_peer.py build/default/cli/voxloom-cli
 
 # What the replay of the fuzz corpora reaches of the core, by clang's source coverage.
 FUZZ_COVERAGE_PACKAGES := clang llvm libclang-rt-14-dev
