@@ -54,6 +54,23 @@ TEST(MakeScene, ABorderLeavesTheDataSizesAndGrowsTheBox) {
 
 // POV-Ray reads a declared string with its escapes: a backslash and a double quote are written
 // with theirs.
+// A grid's place in its world: the box is scaled and moved there, with the camera before it.
+TEST(MakeScene, APlacePutsTheBoxAtItsCorners) {
+  SceneSettings settings = Settings("smoke.df3", 40, 20, 10, 1);
+  settings.place = ScenePlace{{-1.5, 0.25, 10}, {2.25, 2, 11}};
+  const SceneResult scene = MakeScene(settings);
+  ASSERT_TRUE(scene.ok) << scene.reason;
+  const std::string& text = scene.text;
+  EXPECT_TRUE(Holds(text, "#declare DataMin = <-1.5, 0.25, 10>;\n"));
+  EXPECT_TRUE(Holds(text, "#declare DataMax = <2.25, 2, 11>;\n"));
+  EXPECT_TRUE(Holds(text, "#declare CellSize = (DataMax - DataMin) / DataCells;\n"));
+  EXPECT_TRUE(Holds(text, "  location Centre - <0, 0, 3 * Reach>\n  look_at Centre\n"));
+  EXPECT_TRUE(Holds(text, "emission Emission / (DataCells.z * CellSize.z)\n"));
+  EXPECT_TRUE(Holds(text, "  scale (DataCells + 2 * Border) * CellSize\n"
+                          "  translate DataMin - Border * CellSize\n}\n"));
+  EXPECT_FALSE(Holds(text, "translate -0.5"));
+}
+
 TEST(MakeScene, EscapesBackslashesAndQuotes) {
   const SceneResult scene = MakeScene(Settings("odd\\na\"me.df3", 1, 1, 1));
   ASSERT_TRUE(scene.ok);

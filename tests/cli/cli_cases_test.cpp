@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,9 @@
 #include "tests/support/example_volume.h"
 #include "tests/support/memory_use.h"
 #include "tests/support/test_files.h"
+#if VOXLOOM_VDB_BUILT
+#include "tests/support/vdb_fixture.h"
+#endif
 
 namespace voxloom::test {
 namespace {
@@ -28,6 +32,8 @@ enum class Needs {
   kReadOnlyMount,  // root: "ro" is an empty read-only tmpfs
   kRoot,           // root: to run the program as another user with setpriv
   kSignalsAtOnce,  // a signal handled as it comes, not held back by ThreadSanitizer
+  kVdb,            // a build that reads OpenVDB files
+  kNoVdb,          // a build without OpenVDB
 };
 
 struct CliCase {
@@ -216,6 +222,41 @@ std::string FaceWarning(const std::string& df3) {
          ": warning: data touches a face, which POV-Ray's interpolation wraps onto the opposite "
          "face as a bright line; convert --pad 1 adds a border that stops it (then scene --pad 1)";
 }
+#if VOXLOOM_VDB_BUILT
+// An OpenVDB file of these grids, as OpenVDB writes it.
+std::string VdbFile(const std::vector<VdbFixtureGrid>& grids) {
+  const TemporaryFolder folder;
+  WriteVdbFixture(folder.Path() / "grids.vdb", grids);
+  return ReadText(folder.Path() / "grids.vdb");
+}
+#else
+// Without OpenVDB no file can be written, and the cases that need one are skipped.
+struct VdbFixtureGrid {
+  struct Voxel {
+    std::array<int, 3> index{};
+    std::array<double, 3> value{};
+  };
+  std::string name;
+  std::vector<Voxel> voxels;
+  double voxelSize = 1;
+  std::array<double, 3> origin{};
+};
+std::string VdbFile(const std::vector<VdbFixtureGrid>&) { return {}; }
+#endif
+// A density of 2 x 3 x 4 voxels, 1 at index 0,0,0 and 0.5 at 1,2,3, voxels of 0.5 from 10,20,30.
+VdbFixtureGrid SmokeDensity() {
+  VdbFixtureGrid grid;
+  grid.name = "density";
+  grid.voxels = {{{0, 0, 0}, {1, 0, 0}}, {{1, 2, 3}, {0.5, 0, 0}}};
+  grid.voxelSize = 0.5;
+  grid.origin = {10, 20, 30};
+  return grid;
+}
+const std::string kSmokeVdb = VdbFile({SmokeDensity()});
+// A df3 of the grid's shape, and of its shape with z up.
+const std::string kSmokeShapeDf3 = Bytes({0, 2, 0, 3, 0, 4}) + std::string(24, '\0');
+const std::string kSmokeZUpShapeDf3 = Bytes({0, 2, 0, 4, 0, 3}) + std::string(24, '\0');
+
 // Frames of 2 x 1 x 1 cells for scenes of a sequence.
 const std::string kFrameDf3 = Bytes({0, 2, 0, 1, 0, 1, 0, 255});
 const std::string kOtherFrameDf3 = Bytes({0, 1, 0, 1, 0, 1, 9});
@@ -845,6 +886,34 @@ const CliCase kCases[] = {
     {"SceneOfEmptyCellsKeepsEmissionOne", {{"flat.df3", Bytes({0, 2, 0, 1, 0, 1, 0, 0})}},
      "$CLI scene flat.df3 -o - | grep -e '^#declare Emission'", 0, {},
      {{"flat.df3", Bytes({0, 2, 0, 1, 0, 1, 0, 0})}}, "#declare Emission = 1;\n"},
+    // The box placed where the OpenVDB grid the df3 was converted from lies: half a voxel
+    // beyond the outer voxels' centres, y and z swapped with the grid's read with --z-up.
+    {"ScenePlacedByAnOpenVdbGrid", {{"smoke.vdb", kSmokeVdb}, {"a.df3", kSmokeShapeDf3}},
+     "$CLI scene a.df3 --vdb smoke.vdb -o - | grep -e '^#declare Data'", 0, {}, {{"smoke.vdb", kSmokeVdb}, {"a.df3", kSmokeShapeDf3}},
+     "#declare DataCells = <2, 3, 4>;\n#declare DataMin = <9.75, 19.75, 29.75>;\n"
+     "#declare DataMax = <10.75, 21.25, 31.75>;\n", Needs::kVdb},
+    {"ScenePlacedByAnOpenVdbGridWithZUp", {{"smoke.vdb", kSmokeVdb}, {"a.df3", kSmokeZUpShapeDf3}},
+     "$CLI scene a.df3 --vdb smoke.vdb --grid density --z-up -o - | grep -e '^#declare Data'", 0,
+     {}, {{"smoke.vdb", kSmokeVdb}, {"a.df3", kSmokeZUpShapeDf3}},
+     "#declare DataCells = <2, 4, 3>;\n#declare DataMin = <9.75, 29.75, 19.75>;\n"
+     "#declare DataMax = <10.75, 31.75, 21.25>;\n", Needs::kVdb},
+    {"SceneOfAnotherShapeThanItsOpenVdbGrid",
+     {{"smoke.vdb", kSmokeVdb}, {"a.df3", kSmokeShapeDf3}},
+     "$CLI scene a.df3 --vdb smoke.vdb --z-up -o a.pov", 1,
+     {"voxloom-cli: a.df3: its data is 2 x 3 x 4 cells, the grid of 'smoke.vdb' 2 x 4 x 3 "
+      "voxels: give scene the --grid, --bbox and --z-up that convert was given"},
+     {{"smoke.vdb", kSmokeVdb}, {"a.df3", kSmokeShapeDf3}}, "", Needs::kVdb},
+    {"ScenePlacedByAMissingGrid", {{"smoke.vdb", kSmokeVdb}, {"a.df3", kSmokeShapeDf3}},
+     "$CLI scene a.df3 --vdb smoke.vdb --grid flame -o a.pov", 1,
+     {"voxloom-cli: smoke.vdb: the file holds no grid named \"flame\"; its grids: \"density\""},
+     {{"smoke.vdb", kSmokeVdb}, {"a.df3", kSmokeShapeDf3}}, "", Needs::kVdb},
+    {"SceneGridOptionsNeedTheOpenVdbFile", {{"a.df3", kSmokeShapeDf3}},
+     "$CLI scene a.df3 --z-up -o a.pov", 2,
+     Usage("--z-up requires --vdb", "voxloom-cli scene", "DF3"), {{"a.df3", kSmokeShapeDf3}}},
+    {"ScenePlacedWithoutOpenVdb", {{"smoke.vdb", "not read"}, {"a.df3", kSmokeShapeDf3}},
+     "$CLI scene a.df3 --vdb smoke.vdb -o a.pov", 1,
+     {"voxloom-cli: smoke.vdb: this build of voxloom reads no OpenVDB files"},
+     {{"smoke.vdb", "not read"}, {"a.df3", kSmokeShapeDf3}}, "", Needs::kNoVdb},
     // A border of zero cells keeps the data off the faces: no warning.
     {"ScenePaddedDataTouchesNoFace", {{"a.txt", "2,1,1\n7,9\n"}},
      "$CLI convert a.txt --pad 1 && $CLI scene a.df3 --pad 1 -o a.pov && rm a.pov a.df3", 0, {},
@@ -1248,6 +1317,13 @@ class Surroundings {
  public:
   Surroundings(const CliCase& c, const std::filesystem::path& folder) : folder_(folder) {
     if (c.needs == Needs::kNothing) return;
+    if (c.needs == Needs::kVdb || c.needs == Needs::kNoVdb) {
+      if ((c.needs == Needs::kVdb) != static_cast<bool>(VOXLOOM_VDB_BUILT)) {
+        skip_ = c.needs == Needs::kVdb ? "this build reads no OpenVDB files"
+                                       : "this build reads OpenVDB files";
+      }
+      return;
+    }
     if (c.needs == Needs::kSignalsAtOnce) {
       if (kUnderThreadSanitizer) {
         skip_ = "ThreadSanitizer holds a signal's handler back until the thread that took it "
