@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/read_input.h"
+#include "core/sources/npy_source.h"
 
 namespace voxloom::cli {
 namespace {
@@ -63,11 +64,22 @@ void AddSourceOptions(CLI::App& command, SourceOptions& options) {
   command.add_option("--skip", options.skip,
                      "With --raw: the bytes of a header to pass over before the first sample")
       ->type_name("BYTES");
+  command.add_option("--axes", options.axes,
+                     "The axes of a .npy array's indices, from the first: zyx (the default, "
+                     "numpy's usual a[z][y][x], whose last index is x) or another order of x, y "
+                     "and z, e.g. xyz for a[x][y][z]; the array's memory order (C or Fortran) "
+                     "never matters")
+      ->type_name("ORDER");
 }
 
 std::optional<InputFormat> FormatOf(const TextLayout& layout, const SourceOptions& options,
                                     std::string& error) {
-  InputFormat format{layout, std::nullopt};
+  InputFormat format{layout, std::nullopt, options.axes.value_or("zyx")};
+  if (!IsArrayAxes(format.axes)) {
+    error = "--axes " + format.axes + ": give x, y and z in the order of the array's indices, "
+            "e.g. zyx for a[z][y][x]";
+    return std::nullopt;
+  }
   if (options.raw) {
     format.raw = ParseRaw(*options.raw);
     if (!format.raw) {
@@ -87,6 +99,7 @@ std::optional<InputFormat> FormatOf(const TextLayout& layout, const SourceOption
 InputKind KindOf(const std::string& input, const InputFormat& format) {
   if (format.raw) return InputKind::kRaw;
   if (HasExtension(input, ".df3")) return InputKind::kDf3;
+  if (HasExtension(input, ".npy")) return InputKind::kNpy;
   return InputKind::kText;
 }
 
@@ -94,6 +107,7 @@ const char* KindName(InputKind kind) {
   switch (kind) {
     case InputKind::kDf3: return "df3";
     case InputKind::kRaw: return "raw";
+    case InputKind::kNpy: return "npy";
     case InputKind::kText: break;
   }
   return "voxel text";
@@ -102,6 +116,7 @@ const char* KindName(InputKind kind) {
 OpenedSource OpenInputSource(const std::string& input, InputKind kind, const InputFormat& format) {
   const std::filesystem::path path = InputPath(input);
   if (kind == InputKind::kRaw) return OpenRaw(path, *format.raw);
+  if (kind == InputKind::kNpy) return OpenNpy(path, format.axes);
   return OpenDf3Source(path);
 }
 

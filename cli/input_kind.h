@@ -12,13 +12,14 @@
 
 namespace voxloom::cli {
 
-// What --raw and --skip say of the inputs, as given.
+// What --raw, --skip and --axes say of the inputs, as given.
 struct SourceOptions {
   std::optional<std::string> raw;     // --raw X,Y,Z:TYPE[:ENDIAN]
   std::optional<std::uint64_t> skip;  // --skip BYTES
+  std::optional<std::string> axes;    // --axes, of a NumPy array
 };
 
-// Adds --raw and --skip to command, filling options.
+// Adds --raw, --skip and --axes to command, filling options.
 void AddSourceOptions(CLI::App& command, SourceOptions& options);
 
 // How every input of a run is read: voxel text in its layout, and files of other kinds as the
@@ -27,6 +28,8 @@ struct InputFormat {
   TextLayout layout;
   // Every input is a raw file laid out so (--raw, --skip).
   std::optional<RawLayout> raw;
+  // The axes of a NumPy array's indices, from the first (--axes).
+  std::string axes = "zyx";
 };
 
 // The format the options give, or nothing with the usage error in error.
@@ -34,13 +37,14 @@ std::optional<InputFormat> FormatOf(const TextLayout& layout, const SourceOption
                                     std::string& error);
 
 // The kinds of input, told apart by the options and the input's name.
-enum class InputKind : std::uint8_t { kText, kDf3, kRaw };
+enum class InputKind : std::uint8_t { kText, kDf3, kRaw, kNpy };
 
-// The one decision of what an input is: a raw file under --raw, a df3 file by its extension,
-// voxel text otherwise (standard input included).
+// The one decision of what an input is: a raw file under --raw, else a df3 file or a NumPy
+// array by its extension (.df3, .npy, in any case), voxel text otherwise (standard input
+// included).
 InputKind KindOf(const std::string& input, const InputFormat& format);
 
-// "voxel text", "df3", "raw", as inspect names the format.
+// "voxel text", "df3", "raw", "npy", as inspect names the format.
 const char* KindName(InputKind kind);
 
 // Opens an input of a kind other than text as a source of samples.
