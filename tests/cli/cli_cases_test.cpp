@@ -337,6 +337,55 @@ const std::string kRawF64Be = SampleBytes<double>({-1.5, 0, 0.25, 1.5, 0.5, 3}, 
 // Those reals through their own range -1.5:3 at 8 bits.
 const std::string kRawRealDf3 = Bytes({0, 3, 0, 2, 0, 1, 0, 85, 99, 170, 113, 255});
 
+
+// A .npy file of the given format version, dtype, memory order and shape, as numpy writes it:
+// magic, version, the header's length (2 bytes in version 1, else 4, little-endian), then the
+// dictionary padded with blanks to a multiple of 64 bytes and ended by a newline, then data.
+std::string Npy(const std::string& descr, bool fortran, const std::vector<int>& shape,
+                const std::string& data, int version = 1) {
+  std::string shapeText = "(";
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    shapeText += (i > 0 ? ", " : "") + std::to_string(shape[i]);
+  }
+  shapeText += shape.size() == 1 ? ",)" : ")";
+  std::string dict = "{'descr': '" + descr + "', 'fortran_order': " +
+                     (fortran ? "True" : "False") + ", 'shape': " + shapeText + ", }";
+  const std::size_t lengthBytes = version == 1 ? 2 : 4;
+  const std::size_t unpadded = 8 + lengthBytes + dict.size() + 1;
+  dict.append((64 - unpadded % 64) % 64, ' ').push_back('\n');
+  std::string file = "\x93NUMPY" + Bytes({version, 0});
+  for (std::size_t i = 0; i < lengthBytes; ++i) {
+    file.push_back(static_cast<char>((dict.size() >> (8 * i)) & 0xff));
+  }
+  return file + dict + data;
+}
+// A 4 x 3 x 2 volume of cells 0 to 23, x fastest, held in arrays of either memory order and
+// either order of indices: the value at (x, y, z) is 12z + 4y + x.
+std::string AsymmetricArray(bool indicesXyz, bool fortran) {
+  std::string data;
+  // The memory order visits the indices of a[i][j][k] with k fastest (C) or i fastest (Fortran).
+  const int extents[3] = {indicesXyz ? 4 : 2, 3, indicesXyz ? 2 : 4};
+  for (int a = 0; a < extents[fortran ? 2 : 0]; ++a) {
+    for (int b = 0; b < 3; ++b) {
+      for (int c = 0; c < extents[fortran ? 0 : 2]; ++c) {
+        const int i = fortran ? c : a, k = fortran ? a : c;
+        const int x = indicesXyz ? i : k, z = indicesXyz ? k : i;
+        data.push_back(static_cast<char>(12 * z + 4 * b + x));
+      }
+    }
+  }
+  return data;
+}
+std::string AsymmetricDf3() {
+  std::string file = Bytes({0, 4, 0, 3, 0, 2});
+  for (int i = 0; i < 24; ++i) file.push_back(static_cast<char>(i));
+  return file;
+}
+const std::string kNpyC = Npy("|u1", false, {2, 3, 4}, AsymmetricArray(false, false));
+const std::string kNpyF = Npy("|u1", true, {2, 3, 4}, AsymmetricArray(false, true), 2);
+const std::string kNpyXyz = Npy("|u1", false, {4, 3, 2}, AsymmetricArray(true, false), 3);
+const std::string kNpyXyzF = Npy("<u1", true, {4, 3, 2}, AsymmetricArray(true, true));
+
 // clang-format off
 const CliCase kCases[] = {
     // Where the output goes.
@@ -1205,6 +1254,133 @@ const CliCase kCases[] = {
     {"PreviewOfRaw", {{"a.raw", kRawU16}},
      "$CLI preview --raw 3,2,1:u16 a.raw -o p.png && head -c 8 p.png > sig && rm p.png", 0, {},
      {{"a.raw", kRawU16}, {"sig", kPngSignature}}},
+    // df3 files as input: to another depth, padded, mirrored, through a range.
+    {"Df3ToSixteenBits", {{"s.df3", kSmallDf3}}, "$CLI convert --depth 16 s.df3 -o w.df3", 0, {},
+     {{"s.df3", kSmallDf3}, {"w.df3", Bytes({0, 2, 0, 1, 0, 1, 0, 0, 0, 255})}}},
+    {"Df3ThroughARangeToSixteenBits", {{"s.df3", kSmallDf3}},
+     "$CLI convert --depth 16 --range 0:255 s.df3 -o w.df3", 0, {},
+     {{"s.df3", kSmallDf3}, {"w.df3", Bytes({0, 2, 0, 1, 0, 1, 0, 0, 255, 255})}}},
+    {"Df3OfSixteenBitsToEightClamps", {{"d.df3", kSixteenDf3}},
+     "$CLI convert --depth 8 d.df3 -o e.df3", 0,
+     {"voxloom-cli: d.df3: 1 cell clamped into 0..255; --range keeps their values, --depth 16 "
+      "or 32 those above 255"},
+     {{"d.df3", kSixteenDf3},
+      {"e.df3", Bytes({0, 4, 0, 3, 0, 2, 255, 1}) + std::string(22, '\0')}}},
+    {"Df3KeepsItsDepthPaddedAndFlipped",
+     {{"d.df3", Bytes({0, 1, 0, 2, 0, 1, 0, 5, 0, 9})}},
+     "$CLI convert --flip-y d.df3 -o f.df3 && $CLI convert --pad 1 f.df3 -o p.df3", 0, {},
+     {{"d.df3", Bytes({0, 1, 0, 2, 0, 1, 0, 5, 0, 9})},
+      {"f.df3", Bytes({0, 1, 0, 2, 0, 1, 0, 9, 0, 5})},
+      // 3 x 4 x 3 cells: 9 at (1, 1, 1), 5 at (1, 2, 1), the middle layer's cells 4 and 7.
+      {"p.df3", Bytes({0, 3, 0, 4, 0, 3}) + std::string(2 * (12 + 4) + 1, '\0') + "\t" +
+                    std::string(2 * 2 + 1, '\0') + "\x05" + std::string(2 * (4 + 12), '\0')}}},
+    {"InspectOfADf3AtAnotherDepth", {{"s.df3", kSmallDf3}},
+     "$CLI inspect --depth 16 s.df3 | head -n 2", 0, {}, {{"s.df3", kSmallDf3}},
+     "s.df3: df3, 2 x 1 x 1 cells of 16 bits\n  minimum 0, maximum 255, mean 127.50\n"},
+    {"Df3WithNoCellsIsNoInputToConvert", {{"flat.df3", kNoCellsDf3}},
+     "$CLI convert flat.df3 -o out.df3", 1,
+     {"voxloom-cli: flat.df3: the df3 file holds no cell: a size is 0"}, {{"flat.df3", kNoCellsDf3}}},
+    // NumPy arrays: every dtype and byte order, their logical axes whatever the memory order.
+    {"NpyOfEveryWholeDtype",
+     {{"a.npy", Npy("|u1", false, {2, 3}, kRawU8)}, {"b.npy", Npy("<u2", false, {1, 2, 3}, kRawU16)},
+      {"c.npy", Npy(">i2", false, {1, 2, 3}, kRawI16Be, 2)},
+      {"d.npy", Npy("<u4", false, {1, 2, 3}, kRawU32, 3)},
+      {"e.npy", Npy(">i4", false, {1, 2, 3}, kRawI32Be)}},
+     "$CLI convert -q a.npy b.npy c.npy d.npy e.npy", 0, {},
+     {{"a.npy", Npy("|u1", false, {2, 3}, kRawU8)}, {"b.npy", Npy("<u2", false, {1, 2, 3}, kRawU16)},
+      {"c.npy", Npy(">i2", false, {1, 2, 3}, kRawI16Be, 2)},
+      {"d.npy", Npy("<u4", false, {1, 2, 3}, kRawU32, 3)},
+      {"e.npy", Npy(">i4", false, {1, 2, 3}, kRawI32Be)}, {"a.df3", kRawU8Df3},
+      {"b.df3", kRawU16Df3}, {"c.df3", kRawI16Df3},
+      {"d.df3", Df3At32({0, 1, 65536, 300, 4294967295u, 7})},
+      {"e.df3", Df3At32({0, 1, 65536, 300, 2147483647, 7})}}},
+    {"NpyBigEndianWholeNumbers",
+     {{"b.npy", Npy(">u2", false, {2, 3}, SampleBytes<std::uint16_t>({0, 1, 2, 300, 65535, 7}, true))},
+      {"d.npy", Npy(">u4", false, {2, 3}, SampleBytes<std::uint32_t>({0, 1, 65536, 300, 4294967295u, 7}, true))},
+      {"e.npy", Npy("<i4", false, {2, 3}, SampleBytes<std::int32_t>({-1, 1, 65536, 300, 2147483647, 7}))},
+      {"c.npy", Npy("<i2", false, {2, 3}, SampleBytes<std::int16_t>({-5, 1, 2, 300, 32767, -32768}))}},
+     "$CLI convert -q b.npy c.npy d.npy e.npy && rm b.npy c.npy d.npy e.npy", 0, {},
+     {{"b.df3", kRawU16Df3}, {"c.df3", kRawI16Df3},
+      {"d.df3", Df3At32({0, 1, 65536, 300, 4294967295u, 7})},
+      {"e.df3", Df3At32({0, 1, 65536, 300, 2147483647, 7})}}},
+    {"NpyRealsThroughARange",
+     {{"f.npy", Npy("<f4", false, {2, 3}, kRawF32)},
+      {"g.npy", Npy(">f8", false, {1, 2, 3}, kRawF64Be, 2)},
+      {"h.npy", Npy(">f4", false, {2, 3}, SampleBytes<float>({-1.5f, 0, 0.25f, 1.5f, 0.5f, 3}, true))},
+      {"i.npy", Npy("<f8", false, {2, 3}, SampleBytes<double>({-1.5, 0, 0.25, 1.5, 0.5, 3}))}},
+     "$CLI convert -q --range=-1.5:3 f.npy g.npy h.npy i.npy && rm ?.npy", 0, {},
+     {{"f.df3", kRawRealDf3}, {"g.df3", kRawRealDf3}, {"h.df3", kRawRealDf3},
+      {"i.df3", kRawRealDf3}}},
+    {"NpyRealsNeedARange", {{"f.npy", Npy("<f4", false, {2, 3}, kRawF32)}},
+     "$CLI convert f.npy", 1,
+     {"voxloom-cli: f.npy: the samples are f32 real values; real values need --range (e.g. "
+      "--range auto)"},
+     {{"f.npy", Npy("<f4", false, {2, 3}, kRawF32)}}},
+    {"NpyEitherMemoryOrderGivesTheSameDf3", {{"c.npy", kNpyC}, {"f.npy", kNpyF}},
+     "$CLI convert -q c.npy f.npy", 0, {},
+     {{"c.npy", kNpyC}, {"f.npy", kNpyF}, {"c.df3", AsymmetricDf3()}, {"f.df3", AsymmetricDf3()}}},
+    {"NpyAxesNameTheIndices", {{"c.npy", kNpyXyz}, {"f.npy", kNpyXyzF}},
+     "$CLI convert -q --axes xyz c.npy f.npy", 0, {},
+     {{"c.npy", kNpyXyz}, {"f.npy", kNpyXyzF}, {"c.df3", AsymmetricDf3()},
+      {"f.df3", AsymmetricDf3()}}},
+    // Without --axes the array of shape (4, 3, 2) is read as a[z][y][x].
+    {"NpyOfOtherAxesWithoutSaying", {{"c.npy", kNpyXyz}}, "$CLI inspect c.npy | head -n 1", 0,
+     {}, {{"c.npy", kNpyXyz}}, "c.npy: npy, 2 x 3 x 4 cells of 8 bits\n"},
+    {"NpyAxesOfNoOrder", {{"c.npy", kNpyC}}, "$CLI convert --axes xyy c.npy", 2,
+     Usage("--axes xyy: give x, y and z in the order of the array's indices, e.g. zyx for "
+           "a[z][y][x]"),
+     {{"c.npy", kNpyC}}},
+    {"NpyRefusedWithTheReason",
+     {{"magic.npy", "\x93NUMPX" + kNpyC.substr(6)},
+      {"version.npy", "\x93NUMPY" + Bytes({4, 0}) + kNpyC.substr(8)},
+      {"header.npy", kNpyC.substr(0, 40)},
+      {"dict.npy", Npy("|u1", false, {2, 3, 4}, AsymmetricArray(false, false)).replace(10, 1, "[")},
+      {"key.npy", "\x93NUMPY" + Bytes({1, 0, 62, 0}) +
+                   "{'descr': '|u1', 'fortran_order': False, 'shape': (2,), 'x': 1}\n"},
+      {"dtype.npy", Npy("<c8", false, {1, 1, 1}, std::string(8, '\0'))},
+      {"object.npy", Npy("|O", false, {1, 1, 1}, std::string(8, '\0'))},
+      {"fields.npy", "\x93NUMPY" + Bytes({1, 0, 70, 0}) +
+                     "{'descr': [('a', '<u2')], 'fortran_order': False, 'shape': (1, 1, 1)} \n"},
+      {"shape.npy", Npy("|u1", false, {1, 1, 1, 2}, std::string(2, '\0'))},
+      {"empty.npy", Npy("|u1", false, {0, 3, 4}, "")},
+      {"short.npy", kNpyC.substr(0, kNpyC.size() - 1)}},
+     "for f in magic version header dict key dtype object fields shape empty short; do "
+     "$CLI convert $f.npy; done; exit 0", 0,
+     {"voxloom-cli: magic.npy: the file is not a NumPy array: it does not start with \\x93NUMPY "
+      "and a version",
+      "voxloom-cli: version.npy: the .npy format version 4.0 is not one of 1.0, 2.0 and 3.0",
+      "voxloom-cli: header.npy: the file ends in its header: the header claims 118 bytes after "
+      "10; the file has 40",
+      "voxloom-cli: dict.npy: the header is not the dictionary of a .npy file: at byte 1 of its "
+      "text, a dictionary that starts with { was expected",
+      "voxloom-cli: key.npy: the header's key 'x' is not one of descr, fortran_order and shape",
+      "voxloom-cli: dtype.npy: the dtype '<c8' is not one of u1, u2, i2, u4, i4, f4 and f8 (in "
+      "either byte order)",
+      "voxloom-cli: object.npy: the dtype '|O' is an array of Python objects, which holds no "
+      "samples",
+      "voxloom-cli: fields.npy: the dtype is a structured one, of fields, which holds no single "
+      "sample",
+      "voxloom-cli: shape.npy: the shape (1, 1, 1, 2) has 4 axes; a volume has 3, or 2 for one "
+      "slice",
+      "voxloom-cli: empty.npy: the shape (0, 3, 4) holds no cell",
+      "voxloom-cli: short.npy: the shape (2, 3, 4) of '|u1' needs 24 bytes after the 128-byte "
+      "header; the file has 23"},
+     {{"magic.npy", "\x93NUMPX" + kNpyC.substr(6)},
+      {"version.npy", "\x93NUMPY" + Bytes({4, 0}) + kNpyC.substr(8)},
+      {"header.npy", kNpyC.substr(0, 40)},
+      {"dict.npy", Npy("|u1", false, {2, 3, 4}, AsymmetricArray(false, false)).replace(10, 1, "[")},
+      {"key.npy", "\x93NUMPY" + Bytes({1, 0, 62, 0}) +
+                   "{'descr': '|u1', 'fortran_order': False, 'shape': (2,), 'x': 1}\n"},
+      {"dtype.npy", Npy("<c8", false, {1, 1, 1}, std::string(8, '\0'))},
+      {"object.npy", Npy("|O", false, {1, 1, 1}, std::string(8, '\0'))},
+      {"fields.npy", "\x93NUMPY" + Bytes({1, 0, 70, 0}) +
+                     "{'descr': [('a', '<u2')], 'fortran_order': False, 'shape': (1, 1, 1)} \n"},
+      {"shape.npy", Npy("|u1", false, {1, 1, 1, 2}, std::string(2, '\0'))},
+      {"empty.npy", Npy("|u1", false, {0, 3, 4}, "")},
+      {"short.npy", kNpyC.substr(0, kNpyC.size() - 1)}}},
+    {"PreviewAndCheckOfNpy", {{"c.npy", kNpyF}},
+     "$CLI check c.npy && $CLI preview c.npy -o p.png && head -c 8 p.png > sig && rm p.png", 0, {},
+     {{"c.npy", kNpyF}, {"sig", kPngSignature}}, "c.npy: 4 x 3 x 2, 24 values\n"},
     {"CheckSaysRealsNeedARange", {{"sim.txt", kSim}}, "$CLI check sim.txt", 1,
      {"voxloom-cli: sim.txt:2:1: \"-1.5\" is not a whole number; real values need --range "
       "(e.g. --range auto)"},
