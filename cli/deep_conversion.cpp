@@ -43,7 +43,7 @@ LoadResult FindRangeOf(const std::string& input, unsigned readerThreads,
 }
 
 // Reads an input into volume, made anew at the mapping's depth or, without one, the input's
-// own, through range when there is one; a text's read tells cellsFinal how far it got.
+// own, through range when there is one, telling cellsFinal how far it got.
 LoadResult LoadInput(const std::string& input, const std::optional<CellDepth>& depth,
                      const std::optional<ValueRange>& range, unsigned readerThreads,
                      const ReadProgress& progress, const InputFormat& format, Volume& volume,
@@ -61,7 +61,7 @@ LoadResult LoadInput(const std::string& input, const std::optional<CellDepth>& d
       opened.source ? NaturalDepth(opened.source->Type()).value_or(CellDepth::k8)
                     : CellDepth::k8));
   if (!opened.source) return opened.outcome;
-  return LoadSamples(*opened.source, volume, range, progress);
+  return LoadSamples(*opened.source, volume, range, progress, cellsFinal);
 }
 
 }  // namespace

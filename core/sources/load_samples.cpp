@@ -108,7 +108,8 @@ void MapSlice(const Sample* samples, Cell* cells, std::size_t count, const Range
 // count), which returns the reason the load fails there, or empty to go on. Reports progress
 // after each slice.
 template <class Sample, class Use>
-LoadResult ForEachSlice(SampleSource& source, const ReadProgress& progress, Use&& use) {
+LoadResult ForEachSlice(SampleSource& source, const ReadProgress& progress,
+                        const FinalCells& cellsFinal, Use&& use) {
   const auto sizes = source.Sizes();
   const std::size_t count =
       static_cast<std::size_t>(sizes[0]) * static_cast<std::size_t>(sizes[1]);
@@ -135,6 +136,7 @@ LoadResult ForEachSlice(SampleSource& source, const ReadProgress& progress, Use&
       return result;
     }
     if (progress) progress(static_cast<std::uint64_t>(z + 1) * bytes.size());
+    if (cellsFinal) cellsFinal(static_cast<std::size_t>(z + 1) * count);
   }
   result.failure = LoadFailure::kNone;
   return result;
@@ -142,7 +144,8 @@ LoadResult ForEachSlice(SampleSource& source, const ReadProgress& progress, Use&
 
 template <class Sample>
 LoadResult LoadTyped(SampleSource& source, Volume& volume,
-                     const std::optional<ValueRange>& range, const ReadProgress& progress) {
+                     const std::optional<ValueRange>& range, const ReadProgress& progress,
+                     const FinalCells& cellsFinal) {
   const auto sizes = source.Sizes();
   const std::size_t sliceCells =
       static_cast<std::size_t>(sizes[0]) * static_cast<std::size_t>(sizes[1]);
@@ -154,7 +157,7 @@ LoadResult LoadTyped(SampleSource& source, Volume& volume,
     if (range) {
       const RangeMapping mapping(*range, kDepthOf<Cell>);
       return ForEachSlice<Sample>(
-          source, progress,
+          source, progress, cellsFinal,
           [&](std::int32_t z, const Sample* samples, std::size_t count,
               LoadResult& result) -> std::string {
             std::string bad = NonFiniteSample(samples, count, sizes[0], z);
@@ -163,7 +166,7 @@ LoadResult LoadTyped(SampleSource& source, Volume& volume,
           });
     }
     return ForEachSlice<Sample>(
-        source, progress,
+        source, progress, cellsFinal,
         [&](std::int32_t z, const Sample* samples, std::size_t count,
             LoadResult& result) -> std::string {
           // Real samples never come here: they are refused without a range before.
@@ -178,7 +181,8 @@ LoadResult LoadTyped(SampleSource& source, Volume& volume,
 }  // namespace
 
 LoadResult LoadSamples(SampleSource& source, Volume& volume,
-                       const std::optional<ValueRange>& range, const ReadProgress& progress) {
+                       const std::optional<ValueRange>& range, const ReadProgress& progress,
+                       const FinalCells& cellsFinal) {
   const SampleType type = source.Type();
   if (range && !range->IsMappable()) {
     return Failed(LoadFailure::kBadRange,
@@ -195,9 +199,10 @@ LoadResult LoadSamples(SampleSource& source, Volume& volume,
   if (!volume.Resize(sizes[0], sizes[1], sizes[2])) {
     return Failed(LoadFailure::kNoMemory, GridCannotBeHeld(sizes[0], sizes[1], sizes[2]));
   }
+  if (cellsFinal) cellsFinal(0);
   try {
     return VisitSampleType(type, [&](auto sample) {
-      return LoadTyped<decltype(sample)>(source, volume, range, progress);
+      return LoadTyped<decltype(sample)>(source, volume, range, progress, cellsFinal);
     });
   } catch (const std::bad_alloc&) {
     return Failed(LoadFailure::kNoMemory, "the reader's buffers cannot be held in memory");
@@ -212,7 +217,7 @@ LoadResult FindSampleRange(SampleSource& source, const ReadProgress& progress) {
       Sample most = std::numeric_limits<Sample>::lowest();
       const std::int32_t xSize = source.Sizes()[0];
       LoadResult result = ForEachSlice<Sample>(
-          source, progress,
+          source, progress, {},
           [&](std::int32_t z, const Sample* samples, std::size_t count,
               LoadResult&) -> std::string {
             if (std::string bad = NonFiniteSample(samples, count, xSize, z); !bad.empty()) {

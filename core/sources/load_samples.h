@@ -19,11 +19,13 @@ namespace voxloom {
 // refused (kNeedsRange) before a slice is read. Either way clampedCells counts the samples
 // that were clamped. A NaN or infinite sample fails the load (kBadField), naming its cell.
 // progress, when set, is told the bytes of samples read so far, slice by slice, of
-// SampleBytes(type) times the cell count. On failure the volume holds what was stored before
-// it, or stays as it was when its grid could not be sized. No exception escapes.
+// SampleBytes(type) times the cell count; cellsFinal, when set, is told 0 once the grid is
+// sized and then the cells stored for good after each slice, as a text's read tells it (so
+// that a save can write them behind the load). On failure the volume holds what was stored
+// before it, or stays as it was when its grid could not be sized. No exception escapes.
 LoadResult LoadSamples(SampleSource& source, Volume& volume,
                        const std::optional<ValueRange>& range = std::nullopt,
-                       const ReadProgress& progress = {});
+                       const ReadProgress& progress = {}, const FinalCells& cellsFinal = {});
 
 // Reads every slice of source, keeping only the smallest and largest sample, in foundRange;
 // no grid is allocated. A NaN or infinite sample fails it as it fails LoadSamples.
