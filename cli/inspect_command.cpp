@@ -62,8 +62,9 @@ Subcommand AddInspectCommand(CLI::App& program) {
       "reader refuses them");
   AddRunOptions(*command, options->run);
   command->get_option("INPUT")->description(
-      "Files ending in .df3 are read as df3, any other as voxel text; - reads voxel text from "
-      "standard input, -- ends the options");
+      "Files ending in .df3 are read as df3, those ending in .npy as NumPy arrays, any under "
+      "--raw as raw files, any other as voxel text; - reads voxel text from standard input, -- "
+      "ends the options");
   command->get_option("--quiet")->description(
       "Print the report and the errors, nothing else: no progress line");
   command->add_flag("--json", options->json,

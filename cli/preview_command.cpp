@@ -86,7 +86,8 @@ Subcommand AddPreviewCommand(CLI::App& program) {
       "(x right, y up, as POV-Ray's default camera sees it), y and x, or its z slices");
   command
       ->add_option("INPUT", options->input,
-                   "A file ending in .df3 is read as df3, any other as voxel text; - reads "
+                   "A file ending in .df3 is read as df3, one ending in .npy as a NumPy array, "
+                   "any under --raw as a raw file, any other as voxel text; - reads "
                    "voxel text from standard input")
       ->type_name("")
       ->required();

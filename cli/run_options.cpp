@@ -26,7 +26,8 @@ void AddMappingOptions(CLI::App& command, MappingOptions& options) {
 void AddRunOptions(CLI::App& command, RunOptions& options) {
   options.jobs = UsableCpuCount();
   command.add_option("INPUT", options.inputs,
-                     "Voxel text files; - reads standard input, -- ends the options")
+                     "Voxel text files, df3 files (.df3), NumPy arrays (.npy), or raw files under "
+                     "--raw; - reads voxel text from standard input, -- ends the options")
       ->type_name("")
       ->required();
   command.add_option("-j,--jobs", options.jobs,

@@ -131,12 +131,14 @@ TEST(CliCompletion, OffersSubcommandsOptionsAndFiles) {
       "_voxloom_cli; echo \"${COMPREPLY[*]}\"; }; "
       "complete_words voxloom-cli ''; complete_words voxloom-cli check --; "
       "complete_words voxloom-cli convert --n; complete_words voxloom-cli convert -o cl; "
-      "complete_words voxloom-cli help c; complete_words voxloom-cli check --separator w",
+      "complete_words voxloom-cli help c; complete_words voxloom-cli check --separator w; "
+      "complete_words voxloom-cli convert --a; complete_words voxloom-cli inspect --axes x",
       folder.Path());
   EXPECT_EQ(run.standardOutput,
             "convert check inspect preview scene help --help --version\n"
-            "--jobs --quiet --progress --separator --help\n--natural-sort --no-clobber\n"
-            "cloud.txt\nconvert check\nwhitespace\n");
+            "--jobs --quiet --progress --separator --help --depth --range --raw --skip --axes\n"
+            "--natural-sort --no-clobber\ncloud.txt\nconvert check\nwhitespace\n--axes\n"
+            "xyz xzy\n");
 }
 
 }  // namespace
