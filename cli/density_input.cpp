@@ -13,7 +13,7 @@ DensityInput DensityInput::Read(const std::string& input, unsigned readerThreads
   DensityInput read;
   read.kind_ = KindOf(input, format);
   if (read.kind_ == InputKind::kDf3 && !mapping.depth && !mapping.range && !mapping.ownRange) {
-    Df3ReadResult result = ReadDf3(input, checkSizes);
+    Df3ReadResult result = ReadDf3(InputPath(input), checkSizes);
     if (!result.ok) {
       read.reason_ = result.reason;
       read.error_ = FileMessage(input, result.reason);

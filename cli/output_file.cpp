@@ -13,7 +13,7 @@ std::string SaveOutputFile(const std::string& output, const FileContents& conten
   const SaveResult saved = [&] {
     if (output == kStandardStream) return SaveFile(stdout, contents);
     const WriteUnderWay underWay;
-    return SaveFile(std::filesystem::path(output), contents);
+    return SaveFile(PathOfUtf8(output), contents);
   }();
   return SaveFailureReason(output, saved);
 }

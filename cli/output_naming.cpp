@@ -15,9 +15,11 @@ fs::path Df3NameFor(const fs::path& input) {
   return name.replace_extension(".df3");
 }
 
+// A name that ends in a separator has no file name: "out/", and "C:\out\" on Windows.
 bool NamesFolder(const std::string& option) {
   std::error_code ignored;
-  return option.ends_with('/') || fs::is_directory(option, ignored);
+  const fs::path path = PathOfUtf8(option);
+  return !path.has_filename() || fs::is_directory(path, ignored);
 }
 
 // The same text for every spelling of one file: absolute, normal, its existing symbolic links
@@ -26,7 +28,7 @@ std::string FileKey(const fs::path& path) {
   std::error_code error;
   fs::path key = fs::weakly_canonical(path, error);
   if (error) key = fs::absolute(path, error).lexically_normal();
-  return key.string();
+  return Utf8OfPath(key);
 }
 
 // Why -o cannot take several inputs; for a bare word that names nothing yet, such as "frames",
@@ -35,8 +37,8 @@ std::string OneOutputForMany(const std::string& option, std::size_t inputs) {
   std::string why = "-o " + QuotedName(option) + " names one output, but " +
                     std::to_string(inputs) + " inputs were given";
   std::error_code ignored;
-  if (option != kStandardStream && fs::path(option).extension().empty() &&
-      !fs::exists(fs::symlink_status(option, ignored))) {
+  if (option != kStandardStream && PathOfUtf8(option).extension().empty() &&
+      !fs::exists(fs::symlink_status(PathOfUtf8(option), ignored))) {
     why += "; to write them into a folder, create it and give -o " + QuotedName(option + "/");
   }
   return why;
@@ -68,18 +70,19 @@ OutputPlan NameOutputs(const std::vector<std::string>& inputs,
     const bool fromStandardInput = inputs[i] == kStandardStream;
     if (!option) {
       if (fromStandardInput) return fail("standard input needs -o to name its output");
-      plan.outputs.push_back({Df3NameFor(inputs[i])});
+      plan.outputs.push_back({Df3NameFor(PathOfUtf8(inputs[i]))});
     } else if (*option == kStandardStream) {
       plan.outputs.push_back({});
     } else if (single) {
-      plan.outputs.push_back({*option});
+      plan.outputs.push_back({PathOfUtf8(*option)});
     } else if (pattern) {
-      plan.outputs.push_back({pattern->Format(firstNumber + i)});
+      plan.outputs.push_back({PathOfUtf8(pattern->Format(firstNumber + i))});
     } else {
       if (fromStandardInput) {
         return fail("standard input has no name to give its output in " + QuotedName(*option));
       }
-      plan.outputs.push_back({fs::path(*option) / Df3NameFor(fs::path(inputs[i]).filename())});
+      plan.outputs.push_back(
+          {PathOfUtf8(*option) / Df3NameFor(PathOfUtf8(inputs[i]).filename())});
     }
   }
   return plan;
@@ -94,7 +97,7 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
 
   std::map<std::string, std::size_t> inputKeys;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    if (inputs[i] != kStandardStream) inputKeys.emplace(FileKey(inputs[i]), i);
+    if (inputs[i] != kStandardStream) inputKeys.emplace(FileKey(PathOfUtf8(inputs[i])), i);
   }
   std::map<std::string, std::size_t> outputKeys;
   for (std::size_t i = 0; i < plan.outputs.size(); ++i) {
@@ -103,14 +106,14 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
     const std::string key = FileKey(output.path);
     if (const auto input = inputKeys.find(key); input != inputKeys.end()) {
       return {{}, input->second == i
-                      ? OverwritesItsInput(inputs[i], output.path.string())
+                      ? OverwritesItsInput(inputs[i], Utf8OfPath(output.path))
                       : QuotedName(inputs[i]) + " would be written over the input " +
                             QuotedName(inputs[input->second])};
     }
     const auto [earlier, added] = outputKeys.emplace(key, i);
     if (!added) {
       return {{}, QuotedName(inputs[earlier->second]) + " and " + QuotedName(inputs[i]) +
-                      " would both be written to " + QuotedName(output.path.string())};
+                      " would both be written to " + QuotedName(Utf8OfPath(output.path))};
     }
   }
   return plan;
@@ -118,17 +121,17 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
 
 std::string OverwritesItsInput(const std::string& input, const std::string& output) {
   if (input == kStandardStream || output == kStandardStream) return "";
-  if (FileKey(input) != FileKey(output)) return "";
+  if (FileKey(PathOfUtf8(input)) != FileKey(PathOfUtf8(output))) return "";
   return QuotedName(input) + " would be written over itself";
 }
 
 std::string OverwritesAFrame(const std::string& input, const SequencePattern& pattern,
                              const std::string& output) {
   if (output == kStandardStream) return "";
-  const fs::path key = FileKey(output);
-  const fs::path folder = fs::path(input).parent_path();
-  if (FileKey(folder.empty() ? fs::path(".") : folder) != key.parent_path().string()) return "";
-  const std::optional<std::size_t> number = pattern.NumberOf(key.filename().string());
+  const fs::path key = PathOfUtf8(FileKey(PathOfUtf8(output)));
+  const fs::path folder = PathOfUtf8(input).parent_path();
+  if (FileKey(folder.empty() ? fs::path(".") : folder) != Utf8OfPath(key.parent_path())) return "";
+  const std::optional<std::size_t> number = pattern.NumberOf(Utf8OfPath(key.filename()));
   if (!number) return "";
   return QuotedName(output) + " would be written over frame " + std::to_string(*number) +
          " of " + QuotedName(input);

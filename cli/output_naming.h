@@ -9,6 +9,7 @@
 #include "cli/sequence_pattern.h"
 #include "cli/standard_stream.h"
 #include "core/save/save.h"
+#include "core/system/utf8_path.h"
 
 namespace voxloom::cli {
 
@@ -31,7 +32,8 @@ struct OutputPlan {
 // Where each input goes, as -o (option) says:
 // - no -o: beside the input, its last extension replaced by .df3 (added when it has none);
 // - "-": standard output, for exactly one input;
-// - a name ending in / or naming an existing folder: in that folder, under the input's name;
+// - a name ending in a folder separator (/, and \ on Windows) or naming an existing folder:
+//   in that folder, under the input's name;
 // - a name holding %: a numbered sequence (see SequencePattern), numbered from firstNumber up
 //   in input order;
 // - any other name: that file, for exactly one input.

@@ -4,12 +4,12 @@
 #include <system_error>
 
 #include "cli/standard_stream.h"
+#include "core/system/utf8_path.h"
 
 namespace voxloom::cli {
 
 std::filesystem::path InputPath(const std::string& input) {
-  return input == kStandardStream ? std::filesystem::path(kStandardInputPath)
-                                  : std::filesystem::path(input);
+  return input == kStandardStream ? std::filesystem::path(kStandardInputPath) : PathOfUtf8(input);
 }
 
 TextLayout InputLayout(bool blankSeparated) {

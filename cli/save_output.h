@@ -16,7 +16,7 @@ namespace voxloom::cli {
 
 // The note for an output that --no-clobber keeps.
 inline std::string KeptOutputNote(const OutputTarget& output) {
-  return FileMessage(output.path.string(), "exists; not replaced (--no-clobber)");
+  return FileMessage(Utf8OfPath(output.path), "exists; not replaced (--no-clobber)");
 }
 
 // Reports a save of output as a failure or, for a file that --no-clobber keeps, as its note.
@@ -26,7 +26,7 @@ inline void ReportSave(const std::string& input, const OutputTarget& output,
     report.notes = KeptOutputNote(output);
     report.skipped = true;
   } else if (!saved.ok) {
-    report.errors = SaveFailureMessage(input, output.path.string(), saved);
+    report.errors = SaveFailureMessage(input, Utf8OfPath(output.path), saved);
     report.failed = true;
   }
 }

@@ -20,6 +20,7 @@
 #include "core/analysis/scene.h"
 #include "core/df3/df3_reader.h"
 #include "core/save/save.h"
+#include "core/system/utf8_path.h"
 
 namespace voxloom::cli {
 namespace {
@@ -66,7 +67,7 @@ constexpr std::size_t kBandCells = std::size_t{1} << 20;
 // True when the scene goes to a stream rather than to a file of a folder, which POV-Ray would
 // then be started from.
 bool SceneGoesToAStream(const std::string& scene) {
-  return scene == kStandardStream || SavesIntoAStream(scene);
+  return scene == kStandardStream || SavesIntoAStream(PathOfUtf8(scene));
 }
 
 // The df3 file as the scene names it: relative to the scene's folder (the working folder for
@@ -74,10 +75,10 @@ bool SceneGoesToAStream(const std::string& scene) {
 std::string NameFromScene(const std::string& df3, const std::string& scene) {
   std::error_code error;
   const fs::path folder = SceneGoesToAStream(scene) ? fs::current_path(error)
-                                                    : fs::absolute(scene, error).parent_path();
-  const fs::path relative = fs::relative(df3, folder, error);
-  if (error || relative.empty()) return fs::absolute(df3, error).string();
-  return relative.string();
+                                                    : fs::absolute(PathOfUtf8(scene), error).parent_path();
+  const fs::path relative = fs::relative(PathOfUtf8(df3), folder, error);
+  if (error || relative.empty()) return GenericUtf8OfPath(fs::absolute(PathOfUtf8(df3), error));
+  return GenericUtf8OfPath(relative);
 }
 
 // One df3 file's sizes and depth with the light of its cells, read in bands; the error lines
@@ -92,7 +93,7 @@ SurveyedDf3 Survey(const std::string& df3, const Df3SizeCheck& checkSizes) {
   SceneSurvey survey;
   SurveyedDf3 surveyed{
       ReadDf3InBands(
-          df3, kBandCells, [&](const Df3Band& band) { survey.Add(band); }, checkSizes),
+          PathOfUtf8(df3), kBandCells, [&](const Df3Band& band) { survey.Add(band); }, checkSizes),
       {},
       {}};
   if (!surveyed.read.ok) surveyed.error = FileMessage(df3, surveyed.read.reason);
@@ -147,17 +148,17 @@ SceneInput Frames(const SceneOptions& options, SceneSettings settings, const fs:
   const fs::path listed = folder.empty() ? fs::path(".") : folder;
   for (fs::directory_iterator entry(listed, error), end; !error && entry != end;
        entry.increment(error)) {
-    if (const auto number = pattern.NumberOf(entry->path().filename().string())) {
-      frames.emplace(*number, (folder / entry->path().filename()).string());
+    if (const auto number = pattern.NumberOf(Utf8OfPath(entry->path().filename()))) {
+      frames.emplace(*number, Utf8OfPath(folder / entry->path().filename()));
     }
   }
   if (error) {
-    input.error = FileMessage(options.input, "the folder " + listed.string() +
+    input.error = FileMessage(options.input, "the folder " + Utf8OfPath(listed) +
                                                  " could not be read: " + error.message());
     return input;
   }
   if (frames.empty()) {
-    input.error = FileMessage(options.input, "no file in " + listed.string() +
+    input.error = FileMessage(options.input, "no file in " + Utf8OfPath(listed) +
                                                  " is named by this pattern");
     return input;
   }
@@ -171,16 +172,16 @@ SceneInput Frames(const SceneOptions& options, SceneSettings settings, const fs:
   if (frames.size() != last - first + 1) {
     std::size_t missing = first;
     while (frames.count(missing) != 0) ++missing;
-    input.error = FileMessage((folder / pattern.Format(missing)).string(),
+    input.error = FileMessage(Utf8OfPath(folder / PathOfUtf8(pattern.Format(missing))),
                               "this frame is missing between frames " + std::to_string(first) +
                                   " and " + std::to_string(last));
     return input;
   }
 
   // The folder as the scene names it; the pattern's own text around the number follows.
-  std::string prefix = NameFromScene(listed.string(), options.output);
+  std::string prefix = NameFromScene(Utf8OfPath(listed), options.output);
   prefix = prefix == "." ? "" : prefix + "/";
-  settings.densityFile = prefix + fs::path(options.input).filename().string();
+  settings.densityFile = prefix + Utf8OfPath(PathOfUtf8(options.input).filename());
   settings.frames = SceneFrames{prefix + pattern.Before(), pattern.After(),
                                 static_cast<int>(pattern.Width()), pattern.ZeroPadded(),
                                 static_cast<std::int64_t>(first), static_cast<std::int64_t>(last)};
@@ -221,11 +222,11 @@ SceneOutcome WriteScene(const SceneOptions& options,
                         const std::optional<SequencePattern>& pattern) {
   SceneSettings settings;
   if (!SceneGoesToAStream(options.output)) {
-    settings.sceneFile = fs::path(options.output).filename().string();
+    settings.sceneFile = Utf8OfPath(PathOfUtf8(options.output).filename());
   }
   settings.border = options.pad;
   const SceneInput input =
-      pattern ? Frames(options, settings, fs::path(options.input).parent_path(), *pattern)
+      pattern ? Frames(options, settings, PathOfUtf8(options.input).parent_path(), *pattern)
               : OneFile(options, settings);
   if (!input.error.empty()) return {input.error, {}};
   SceneSettings placed = input.settings;
@@ -256,12 +257,12 @@ ExitStatus RunScene(const CLI::App& command, const SceneOptions& options) {
   std::optional<SequencePattern> pattern;
   if (SequencePattern::LooksLikePattern(options.input)) {
     std::string why;
-    if (SequencePattern::LooksLikePattern(fs::path(options.input).parent_path().string())) {
+    if (SequencePattern::LooksLikePattern(Utf8OfPath(PathOfUtf8(options.input).parent_path()))) {
       return ReportUsageError(command, "DF3 " + options.input +
                                            ": the frame number belongs in the file's name, not "
                                            "in its folder");
     }
-    pattern = SequencePattern::Parse(fs::path(options.input).filename().string(), why);
+    pattern = SequencePattern::Parse(Utf8OfPath(PathOfUtf8(options.input).filename()), why);
     if (!pattern) return ReportUsageError(command, "DF3 " + options.input + ": " + why);
     if (const std::string error = OverwritesAFrame(options.input, *pattern, options.output);
         !error.empty()) {

@@ -20,4 +20,11 @@ inline std::string Utf8OfPath(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+// The same with / between the names on every system, as a POV-Ray scene names its files (a
+// backslash would start an escape in its strings).
+inline std::string GenericUtf8OfPath(const std::filesystem::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
 }  // namespace voxloom
