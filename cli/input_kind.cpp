@@ -9,6 +9,7 @@
 
 #include "cli/read_input.h"
 #include "core/sources/npy_source.h"
+#include "core/system/utf8_path.h"
 
 namespace voxloom::cli {
 namespace {
@@ -18,7 +19,7 @@ constexpr std::array kSampleTypes = {SampleType::kU8,  SampleType::kU16, SampleT
                                      SampleType::kF64};
 
 bool HasExtension(const std::string& input, std::string_view wanted) {
-  std::string extension = std::filesystem::path(input).extension().string();
+  std::string extension = Utf8OfPath(PathOfUtf8(input).extension());
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension == wanted;
