@@ -71,9 +71,20 @@ void TerminateAfter(long milliseconds) {
 }
 
 // argv[2] onwards: the options, then PATH X Y Z [GX GY GZ].
-// Saves the same cells as Save behind a load that fills them a z layer at a time.
+// Prints the outcome of a save, as the exit status says it too.
+int Report(const voxloom::SaveResult& result) {
+  if (result.ok) {
+    std::printf("ok\n");
+    return 0;
+  }
+  std::printf("%s %s\n", FailureName(result.failure), result.reason.c_str());
+  return 1;
+}
+
+// Saves the same cells as Save behind a load that fills them a z layer at a time; the timer of
+// --term-after starts once they are filled, when the save behind a slow start would begin.
 voxloom::SaveResult SaveStreamed(const char* path, std::int32_t x, std::int32_t y, std::int32_t z,
-                                 voxloom::ExistingFile existing) {
+                                 voxloom::ExistingFile existing, long termAfter) {
   voxloom::Volume volume;
   const auto load = [&](const voxloom::FinalCells& cellsFinal) {
     if (!volume.Resize(x, y, z)) return false;
@@ -86,6 +97,7 @@ voxloom::SaveResult SaveStreamed(const char* path, std::int32_t x, std::int32_t 
       value = static_cast<std::uint8_t>(value + 37);
       if (cellsFinal && (i + 1) % layer == 0) cellsFinal(i + 1);
     }
+    if (termAfter >= 0) TerminateAfter(termAfter);
     return true;
   };
   const std::optional<voxloom::SaveResult> saved =
@@ -109,9 +121,12 @@ int Save(int argc, char** argv) {
   argc -= first - 2;
   if (argc != 6 && argc != 9) return 2;
   const auto size = [&](int i) { return static_cast<std::int32_t>(std::atol(argv[i])); };
+  const bool ownGrid = argc >= 9;
+  if (streamed && !ownGrid) {
+    return Report(SaveStreamed(argv[2], size(3), size(4), size(5), existing, termAfter));
+  }
   voxloom::VoxelVolume volume;
   volume.SetDims(size(3), size(4), size(5));
-  const bool ownGrid = argc >= 9;
   if (volume.Resize(size(ownGrid ? 6 : 3), size(ownGrid ? 7 : 4), size(ownGrid ? 8 : 5))) {
     std::uint8_t value = 11;
     for (std::uint8_t& cell : volume.MutableVoxelData()) {
@@ -120,15 +135,7 @@ int Save(int argc, char** argv) {
     }
   }
   if (termAfter >= 0) TerminateAfter(termAfter);
-  const voxloom::SaveResult result =
-      streamed && !ownGrid ? SaveStreamed(argv[2], size(3), size(4), size(5), existing)
-                           : voxloom::WriteDf3(argv[2], volume, existing);
-  if (result.ok) {
-    std::printf("ok\n");
-    return 0;
-  }
-  std::printf("%s %s\n", FailureName(result.failure), result.reason.c_str());
-  return 1;
+  return Report(voxloom::WriteDf3(argv[2], volume, existing));
 }
 
 int Snoop(char** argv) {
