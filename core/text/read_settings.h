@@ -47,6 +47,9 @@ struct ParallelReadSettings {
   std::uint64_t minimumChunkedFileSize = std::uint64_t{64} << 10;
   // Files smaller than this are read on the calling thread alone, with no thread started.
   std::uint64_t minimumFileSize = std::uint64_t{4} << 20;
+  // At most one thread reads per this many bytes of text (0: no such bound): below it, a
+  // thread's start and the first touch of its buffers cost more than its share of the parse.
+  std::uint64_t bytesPerThread = std::uint64_t{2} << 20;
   // Bytes of text in one piece of work (at most kMaxChunkSize); each thread holds about one
   // and a half pieces in memory.
   std::size_t chunkSize = std::size_t{256} << 10;
@@ -83,6 +86,7 @@ struct ParallelReadSettings {
     ParallelReadSettings settings;
     settings.minimumChunkedFileSize = 0;
     settings.minimumFileSize = 0;
+    settings.bytesPerThread = 0;
     settings.chunkSize = chunkSize;
     settings.threads = threads;
     return settings;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "core/text/detail/field_scanner.h"
 #include "core/detail/positioned_read.h"
 #include "core/process/usable_cpus.h"
+#include "core/volume/detail/kernel_hints.h"
 
 namespace voxloom::detail {
 namespace {
@@ -72,22 +76,39 @@ struct ChunkSlot {
 };
 
 // One thread's memory: a chunk's text with its margins, and buffers for the values of chunks
-// parsed before their first cell is known.
+// parsed before their first cell is known, in one block that asks for huge pages, so that its
+// first touch costs a few faults rather than one per 4 KiB. Kept for the next read of the same
+// shape, as the pages once touched are the costly part of a read of a few megabytes.
 template <class Value>
 class ThreadBuffers {
  public:
-  // False when the buffers cannot be allocated; the lists of them may throw bad_alloc.
-  bool Allocate(std::size_t textSize, std::size_t valueSize, std::size_t count) {
-    text_.reset(new (std::nothrow) char[textSize]());
-    values_.reset(new (std::nothrow) Value[valueSize * count]);
-    if (!text_ || !values_) return false;
+  // Makes the buffers ready for a read, reusing those of the last read when they have its
+  // sizes; false when they cannot be allocated. The lists of them may throw bad_alloc.
+  bool Prepare(std::size_t textSize, std::size_t valueSize, std::size_t count) {
+    waiting.clear();
+    spent = {};
+    if (!block_ || textSize != textSize_ || valueSize != valueSize_ || count != count_) {
+      // The values start on a boundary of their type, after the text.
+      const std::size_t valuesAt = (textSize + alignof(Value) - 1) / alignof(Value) * alignof(Value);
+      const std::size_t bytes = valuesAt + valueSize * count * sizeof(Value);
+      block_.reset(static_cast<char*>(std::aligned_alloc(kBlockAlignment, RoundedUp(bytes))));
+      if (!block_) return false;
+      AdviseHugePages(block_.get(), RoundedUp(bytes));
+      // The parser may look past the text's end: what it finds there is never undefined.
+      std::memset(block_.get(), 0, textSize);
+      values_ = reinterpret_cast<Value*>(block_.get() + valuesAt);
+      textSize_ = textSize;
+      valueSize_ = valueSize;
+      count_ = count;
+    }
+    free_.clear();
     waiting.reserve(count);
     free_.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) free_.push_back(values_.get() + i * valueSize);
+    for (std::size_t i = 0; i < count; ++i) free_.push_back(values_ + i * valueSize);
     return true;
   }
 
-  char* Text() noexcept { return text_.get(); }
+  char* Text() noexcept { return block_.get(); }
   bool HasFreeValues() const noexcept { return !free_.empty(); }
   Value* TakeValues() noexcept {
     Value* values = free_.back();
@@ -105,10 +126,29 @@ class ThreadBuffers {
   ReadTimings spent;
 
  private:
-  std::unique_ptr<char[]> text_;
-  std::unique_ptr<Value[]> values_;
+  // A huge page's size, which aligned_alloc needs as a multiple of the size too.
+  static constexpr std::size_t kBlockAlignment = std::size_t{2} << 20;
+  static std::size_t RoundedUp(std::size_t bytes) noexcept {
+    return (bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
+  }
+  struct Free {
+    void operator()(char* block) const noexcept { std::free(block); }
+  };
+
+  std::unique_ptr<char[], Free> block_;
+  Value* values_ = nullptr;
+  std::size_t textSize_ = 0;
+  std::size_t valueSize_ = 0;
+  std::size_t count_ = 0;
   std::vector<Value*> free_;
 };
+
+// The buffers of the threads of the reads this thread starts, kept from one read to the next.
+template <class Value>
+std::vector<ThreadBuffers<Value>>& KeptBuffers() {
+  static thread_local std::vector<ThreadBuffers<Value>> kept;
+  return kept;
+}
 
 template <class Codec, class Sink>
 class ChunkedRead {
@@ -389,14 +429,14 @@ ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
   const unsigned threads = ThreadCount(settings.threads, read.ChunksNeededAtMost());
   if (!read.AllocateSlots()) return {0, begin};
 
-  std::vector<typename Read::Buffers> buffers;
+  std::vector<typename Read::Buffers>& kept = KeptBuffers<typename Read::Value>();
   std::vector<std::thread> helpers;
   try {
-    buffers.resize(threads);
+    if (kept.size() < threads) kept.resize(threads);
     helpers.reserve(threads - 1);
-    for (typename Read::Buffers& own : buffers) {
-      if (!own.Allocate(read.TextBufferSize(), read.ValueBufferSize(),
-                        read.ValueBuffersPerThread())) {
+    for (unsigned i = 0; i < threads; ++i) {
+      if (!kept[i].Prepare(read.TextBufferSize(), read.ValueBufferSize(),
+                           read.ValueBuffersPerThread())) {
         return {0, begin};
       }
     }
@@ -406,18 +446,18 @@ ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
 
   for (unsigned i = 1; i < threads; ++i) {
     try {
-      helpers.emplace_back([&read, &own = buffers[i]] { read.Work(own); });
+      helpers.emplace_back([&read, &own = kept[i]] { read.Work(own); });
     } catch (const std::system_error&) {
       // Fewer threads only make the read slower; the ones started carry on.
       break;
     }
   }
-  read.Work(buffers[0]);
+  read.Work(kept[0]);
   for (std::thread& helper : helpers) helper.join();
   if (settings.timings != nullptr) {
     ReadTimings& timings = *settings.timings;
     timings.threads = static_cast<unsigned>(helpers.size() + 1);
-    for (const typename Read::Buffers& own : buffers) {
+    for (const typename Read::Buffers& own : std::span(kept).first(threads)) {
       timings.reading += own.spent.reading;
       timings.parsing += own.spent.parsing;
       timings.waiting += own.spent.waiting;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "core/text/detail/parallel_value_reader.h"
 #include "core/detail/positioned_read.h"
 #include "core/text/detail/text_position.h"
+#include "core/process/usable_cpus.h"
 #include "core/text/read_settings.h"
 #include "core/text/load_result.h"
 #include "core/volume/volume.h"
@@ -179,6 +181,11 @@ void ReadValueText(const std::filesystem::path& path, Target& target, LoadResult
   if (fileSize && *fileSize >= settings.minimumChunkedFileSize) {
     ParallelReadSettings chunked = settings;
     if (*fileSize < settings.minimumFileSize) chunked.threads = 1;
+    if (settings.bytesPerThread > 0) {
+      const std::uint64_t most = std::max<std::uint64_t>(1, *fileSize / settings.bytesPerThread);
+      const unsigned wanted = chunked.threads == 0 ? UsableCpuCount() : chunked.threads;
+      chunked.threads = static_cast<unsigned>(std::min<std::uint64_t>(wanted, most));
+    }
     const ParallelReadProgress progress =
         ReadValuesInParallel<Codec>(file.get(), stream.Position(), *fileSize, *sink, chunked);
     stored = progress.cellsStored;
