@@ -17,6 +17,8 @@
 #include <thread>
 #include <utility>
 
+#include "core/process/thread_signals.h"
+
 namespace voxloom {
 namespace {
 
@@ -275,6 +277,77 @@ class LoadWatch {
   State state_;
 };
 
+// A thread that runs the loads behind the saves of the thread that owns it, one at a time,
+// kept for its next one: a batch converts many files on each of its threads, and a thread
+// made anew for each would make the allocator set up its memory anew too, in page faults.
+class LoadThread {
+ public:
+  LoadThread() = default;
+  LoadThread(const LoadThread&) = delete;
+  LoadThread& operator=(const LoadThread&) = delete;
+  ~LoadThread() {
+    {
+      const std::lock_guard lock(mutex_);
+      ending_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // Runs task on the thread, started on first use; throws system_error when it cannot be.
+  void Start(std::function<void()> task) {
+    // The thread leaves termination signals to its owner, whose save holds them back where
+    // it must not be cut short.
+    if (!thread_) StartWithTerminationHeld([this] { thread_.emplace([this] { Serve(); }); });
+    {
+      const std::lock_guard lock(mutex_);
+      task_ = std::move(task);
+    }
+    changed_.notify_all();
+  }
+  // Waits until the task started last is done.
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !task_; });
+  }
+
+ private:
+  void Serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return task_ || ending_; });
+      if (!task_) return;
+      lock.unlock();
+      task_();
+      lock.lock();
+      task_ = nullptr;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<void()> task_;
+  bool ending_ = false;
+  // Last, so that it is joined before the rest goes.
+  std::optional<std::jthread> thread_;
+};
+
+// Waits for the load started on a LoadThread when it goes.
+class LoadDone {
+ public:
+  explicit LoadDone(LoadThread& thread) noexcept : thread_(&thread) {}
+  LoadDone(const LoadDone&) = delete;
+  LoadDone& operator=(const LoadDone&) = delete;
+  ~LoadDone() { Wait(); }
+  void Wait() {
+    if (thread_ != nullptr) thread_->Wait();
+    thread_ = nullptr;
+  }
+
+ private:
+  LoadThread* thread_;
+};
+
 // Bytes written at a time behind the load at the least, so that each write is worth its call.
 constexpr std::size_t kStreamStep = std::size_t{1} << 20;
 
@@ -299,7 +372,9 @@ bool WriteBehind(std::FILE* file, const Volume& volume, const Df3Shape& shape,
   const std::size_t step = std::max<std::size_t>(1, kStreamStep / (unit * cellBytes)) * unit;
   std::size_t written = 0;
   for (;;) {
-    const LoadWatch::State state = watch.WaitFor(std::min(cells, written + step));
+    // With every cell written, only the load's end is waited for.
+    const LoadWatch::State state =
+        watch.WaitFor(written == cells ? SIZE_MAX : std::min(cells, written + step));
     // Once the load is done, what was begun is finished.
     if (state.ended ? !state.ok : keepGoing && !keepGoing()) {
       errno = ECANCELED;
@@ -329,9 +404,10 @@ std::optional<SaveResult> WriteDf3BehindLoad(const std::filesystem::path& path, 
   try {
     LoadWatch watch;
     const FinalCells cellsFinal = [&watch](std::size_t cells) { watch.Final(cells); };
-    std::optional<std::jthread> loader;
+    static thread_local LoadThread thread;
+    std::optional<LoadDone> loader;
     try {
-      loader.emplace([&] {
+      thread.Start([&] {
         bool ok = false;
         try {
           ok = load(cellsFinal);
@@ -340,6 +416,7 @@ std::optional<SaveResult> WriteDf3BehindLoad(const std::filesystem::path& path, 
         }
         watch.End(ok);
       });
+      loader.emplace(thread);
     } catch (const std::system_error&) {
       // No thread to be had: the load comes first, and the caller saves what it left.
       load({});
@@ -348,7 +425,7 @@ std::optional<SaveResult> WriteDf3BehindLoad(const std::filesystem::path& path, 
     if (!watch.WaitForSizes().sized) return std::nullopt;
     const std::optional<std::array<std::int32_t, 3>> sizes = ShapedSizes(volume, shape);
     if (!sizes) {
-      loader.reset();
+      loader->Wait();
       return std::nullopt;
     }
     const Df3Header header = *MakeDf3Header((*sizes)[0], (*sizes)[1], (*sizes)[2]);
@@ -365,7 +442,7 @@ std::optional<SaveResult> WriteDf3BehindLoad(const std::filesystem::path& path, 
       return false;
     };
     SaveResult saved = SaveFile(path, contents, existing);
-    loader.reset();
+    loader->Wait();
     if (!watch.WaitFor(SIZE_MAX).ok) return std::nullopt;
     // Given up on, not failed: the caller ends as its keepGoing said.
     if (!saved.ok && keepGoing && !keepGoing()) return std::nullopt;

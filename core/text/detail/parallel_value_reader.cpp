@@ -9,7 +9,6 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <span>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -143,12 +142,39 @@ class ThreadBuffers {
   std::vector<Value*> free_;
 };
 
-// The buffers of the threads of the reads this thread starts, kept from one read to the next.
+// The threads' buffers of the process's reads, kept from one read to the next: a read takes
+// as many as it has threads and gives them back when done, so that reads side by side (a
+// batch) each have their own.
 template <class Value>
-std::vector<ThreadBuffers<Value>>& KeptBuffers() {
-  static thread_local std::vector<ThreadBuffers<Value>> kept;
-  return kept;
-}
+class KeptBuffers {
+ public:
+  using Buffers = ThreadBuffers<Value>;
+
+  // Takes count buffers, made anew where too few are kept; throws bad_alloc.
+  explicit KeptBuffers(std::size_t count) {
+    {
+      const std::lock_guard lock(mutex_);
+      while (!kept_.empty() && taken_.size() < count) {
+        taken_.push_back(std::move(kept_.back()));
+        kept_.pop_back();
+      }
+    }
+    while (taken_.size() < count) taken_.push_back(std::make_unique<Buffers>());
+  }
+  ~KeptBuffers() {
+    const std::lock_guard lock(mutex_);
+    for (std::unique_ptr<Buffers>& buffers : taken_) kept_.push_back(std::move(buffers));
+  }
+  KeptBuffers(const KeptBuffers&) = delete;
+  KeptBuffers& operator=(const KeptBuffers&) = delete;
+
+  Buffers& operator[](std::size_t i) noexcept { return *taken_[i]; }
+
+ private:
+  std::vector<std::unique_ptr<Buffers>> taken_;
+  static inline std::mutex mutex_;
+  static inline std::vector<std::unique_ptr<Buffers>> kept_;
+};
 
 template <class Codec, class Sink>
 class ChunkedRead {
@@ -429,13 +455,13 @@ ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
   const unsigned threads = ThreadCount(settings.threads, read.ChunksNeededAtMost());
   if (!read.AllocateSlots()) return {0, begin};
 
-  std::vector<typename Read::Buffers>& kept = KeptBuffers<typename Read::Value>();
+  std::optional<KeptBuffers<typename Read::Value>> kept;
   std::vector<std::thread> helpers;
   try {
-    if (kept.size() < threads) kept.resize(threads);
+    kept.emplace(threads);
     helpers.reserve(threads - 1);
     for (unsigned i = 0; i < threads; ++i) {
-      if (!kept[i].Prepare(read.TextBufferSize(), read.ValueBufferSize(),
+      if (!(*kept)[i].Prepare(read.TextBufferSize(), read.ValueBufferSize(),
                            read.ValueBuffersPerThread())) {
         return {0, begin};
       }
@@ -446,18 +472,19 @@ ParallelReadProgress ReadValuesInParallel(std::FILE* file, std::uint64_t begin,
 
   for (unsigned i = 1; i < threads; ++i) {
     try {
-      helpers.emplace_back([&read, &own = kept[i]] { read.Work(own); });
+      helpers.emplace_back([&read, &own = (*kept)[i]] { read.Work(own); });
     } catch (const std::system_error&) {
       // Fewer threads only make the read slower; the ones started carry on.
       break;
     }
   }
-  read.Work(kept[0]);
+  read.Work((*kept)[0]);
   for (std::thread& helper : helpers) helper.join();
   if (settings.timings != nullptr) {
     ReadTimings& timings = *settings.timings;
     timings.threads = static_cast<unsigned>(helpers.size() + 1);
-    for (const typename Read::Buffers& own : std::span(kept).first(threads)) {
+    for (unsigned i = 0; i < timings.threads; ++i) {
+      const typename Read::Buffers& own = (*kept)[i];
       timings.reading += own.spent.reading;
       timings.parsing += own.spent.parsing;
       timings.waiting += own.spent.waiting;
