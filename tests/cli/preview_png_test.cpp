@@ -8,6 +8,7 @@
 
 #include "cli/picture/preview_picture.h"
 #include "tests/cli/cli_run.h"
+#include "tests/support/asymmetric_stack.h"
 #include "tests/support/png_read.h"
 #include "tests/support/test_files.h"
 
@@ -75,6 +76,37 @@ TEST_P(PreviewPng, ABlockAtHighXAndLowYLightsTheLowerRightOfTheZPanelOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PreviewPng, ::testing::Values("text", "df3"));
+
+// Each slice of a folder of images is shown as an image viewer shows the image: its top row at
+// the top, its left column at the left, the slices in the natural order of their names.
+TEST(PreviewImageStack, ShowsEachSliceUpright) {
+  const test::TemporaryFolder folder;
+  std::filesystem::create_directory(folder.Path() / "scan");
+  test::WriteAsymmetricStack(folder.Path() / "scan");
+  const test::CliRun run = test::RunInFolder("$CLI preview scan --slices -o p.png", folder.Path());
+  ASSERT_EQ(run.exitStatus, 0);
+  ASSERT_EQ(run.stderrLines, std::vector<std::string>{});
+  const std::optional<test::Image> png = test::ReadPng(folder.Path() / "p.png");
+  ASSERT_TRUE(png);
+
+  Volume cells(CellDepth::k8);
+  ASSERT_TRUE(cells.Resize(test::kStackWidth, test::kStackHeight, test::kStackSlices));
+  const std::vector<picture::Panel> panels = picture::DrawSlices(cells, 0).panels;
+  ASSERT_EQ(panels.size(), static_cast<std::size_t>(test::kStackSlices));
+  for (int z = 0; z < test::kStackSlices; ++z) {
+    const picture::Panel& panel = panels[static_cast<std::size_t>(z)];
+    const int cell = panel.width / test::kStackWidth;
+    ASSERT_EQ(panel.height, test::kStackHeight * cell);
+    for (int row = 0; row < test::kStackHeight; ++row) {
+      for (int x = 0; x < test::kStackWidth; ++x) {
+        const int left = panel.left + x * cell, top = panel.top + row * cell;
+        EXPECT_EQ(png->Brightest(left, top, left + cell, top + cell),
+                  test::IsLit(x, row, z) ? 255 : 0)
+            << "slice " << z << ", pixel " << x << ", row " << row;
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace voxloom

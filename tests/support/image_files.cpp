@@ -1,11 +1,14 @@
 #include "tests/support/image_files.h"
 
+#include <png.h>
+#include <tiffio.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include <png.h>
-#include <tiffio.h>
+#include "tests/support/test_files.h"
 
 namespace voxloom::test {
 namespace {
@@ -150,6 +153,18 @@ bool WriteTiff(const std::filesystem::path& path, std::span<const TestPicture> p
   }
   TIFFClose(tiff);
   return ok;
+}
+
+std::string PngBytes(const TestPicture& picture, int bitDepth) {
+  const TemporaryFolder folder;
+  const auto path = folder.Path() / "picture.png";
+  return WritePng(path, picture, bitDepth) ? ReadText(path) : std::string();
+}
+
+std::string TiffBytes(std::span<const TestPicture> pictures, const TiffLayout& layout) {
+  const TemporaryFolder folder;
+  const auto path = folder.Path() / "pages.tif";
+  return WriteTiff(path, pictures, layout) ? ReadText(path) : std::string();
 }
 
 }  // namespace voxloom::test

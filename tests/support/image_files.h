@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/sources/sample_source.h"
@@ -50,5 +51,10 @@ struct TiffLayout {
 // Writes pictures as the pages of one TIFF; false when libtiff fails.
 bool WriteTiff(const std::filesystem::path& path, std::span<const TestPicture> pictures,
                const TiffLayout& layout = {});
+
+// The bytes of such files, for tables of cases that give files as their contents; empty when
+// the library fails.
+std::string PngBytes(const TestPicture& picture, int bitDepth);
+std::string TiffBytes(std::span<const TestPicture> pictures, const TiffLayout& layout = {});
 
 }  // namespace voxloom::test
