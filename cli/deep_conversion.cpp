@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli/diagnostics.h"
+#include "cli/image_stack_input.h"
 #include "cli/range_option.h"
 #include "cli/read_input.h"
 #include "cli/save_output.h"
@@ -79,9 +80,10 @@ std::optional<DeepMapping> MappingOf(const MappingOptions& options,
           error = twice + "standard input cannot be read twice: save it to a file first";
           return std::nullopt;
         }
-        // A pipe or a device would give the second read other bytes than the first.
+        // A pipe or a device would give the second read other bytes than the first; a
+        // folder's images are files, read anew.
         if (const std::optional<FileIdentity> identity = IdentityOf(input);
-            identity && !identity->regular) {
+            identity && !identity->regular && !IsFolderInput(input)) {
           error = twice + QuotedName(input) + " is not a regular file";
           return std::nullopt;
         }

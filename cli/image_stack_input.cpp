@@ -7,7 +7,6 @@
 #include <span>
 #include <system_error>
 
-#include "cli/diagnostics.h"
 #include "cli/natural_order.h"
 #include "cli/shown_name.h"
 #include "core/sources/image_stack.h"
@@ -34,11 +33,11 @@ FolderStack ListFolderStack(const std::string& folder) {
     names.push_back(name);
   }
   if (error) {
-    stack.error = FileMessage(folder, "the folder could not be listed: " + error.message());
+    stack.error = "the folder could not be listed: " + error.message();
     return stack;
   }
   if (names.empty()) {
-    stack.error = FileMessage(folder, "the folder holds no PNG or TIFF image (.png, .tif, .tiff)");
+    stack.error = "the folder holds no PNG or TIFF image (.png, .tif, .tiff)";
     return stack;
   }
   std::sort(names.begin(), names.end(), NaturalLess);
@@ -64,8 +63,9 @@ class SliceNames {
     std::int32_t slice = 0;
     const auto [after, failure] = std::from_chars(digits, end, slice);
     if (failure != std::errc() || after == end || *after != ':') return;
+    // A stack of one file is shown as that file already.
     const std::size_t file = FileOfSlice(slicesPerFile_, slice);
-    if (file >= files_.size()) return;
+    if (files_.size() < 2 || file >= files_.size()) return;
     reason.insert(static_cast<std::size_t>(after - reason.data()), " (" + ShownName(files_[file]) + ")");
   }
 

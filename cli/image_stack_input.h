@@ -19,15 +19,15 @@ struct FolderStack {
   // leaves "._slice1.png" beside each copied file), folders and every other file are passed
   // over.
   std::vector<std::string> files;
-  // The message when the folder cannot be listed or holds no image; else empty.
+  // Why there are none: the folder cannot be listed or holds no image.
   std::string error;
 };
 FolderStack ListFolderStack(const std::string& folder);
 
 // Opens files (a folder's images, or those given with --stack) as one stack through channel.
-// Every reason about one slice ("slice 12: ...", from the open or a later read) names the file
-// holding it after the number ("slice 12 (ct/s12.png): ..."), since the input is shown as the
-// folder or the first file.
+// Every reason about one slice ("slice 12: ...", from the open or a later read) of a stack of
+// several files names the file holding it after the number ("slice 12 (ct/s12.png): ..."),
+// since the input is shown as the folder or the first file.
 OpenedSource OpenStackInput(const std::vector<std::string>& files,
                             std::optional<ImageChannel> channel);
 

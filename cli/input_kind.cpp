@@ -5,8 +5,10 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
+#include <map>
 #include <string_view>
 
+#include "cli/image_stack_input.h"
 #include "cli/read_input.h"
 #include "core/sources/npy_source.h"
 #include "core/system/utf8_path.h"
@@ -71,11 +73,21 @@ void AddSourceOptions(CLI::App& command, SourceOptions& options) {
                      "and z, e.g. xyz for a[x][y][z]; the array's memory order (C or Fortran) "
                      "never matters")
       ->type_name("ORDER");
+  const std::map<std::string, ImageChannel> channels{
+      {"r", ImageChannel::kRed},   {"g", ImageChannel::kGreen}, {"b", ImageChannel::kBlue},
+      {"a", ImageChannel::kAlpha}, {"luma", ImageChannel::kLuma}};
+  command.add_option("--channel", options.channel,
+                     "The channel of colour PNG and TIFF images that gives the samples: red, "
+                     "green, blue, alpha, or luma (0.2126 r + 0.7152 g + 0.0722 b); grey images "
+                     "need none")
+      ->type_name("r|g|b|a|luma")
+      ->transform(CLI::CheckedTransformer(channels, CLI::ignore_case).description(""));
 }
 
 std::optional<InputFormat> FormatOf(const TextLayout& layout, const SourceOptions& options,
                                     std::string& error) {
-  InputFormat format{layout, std::nullopt, options.axes.value_or("zyx")};
+  InputFormat format{layout, std::nullopt, options.axes.value_or("zyx"), options.channel,
+                     options.stackFiles};
   if (!IsArrayAxes(format.axes)) {
     error = "--axes " + format.axes + ": give x, y and z in the order of the array's indices, "
             "e.g. zyx for a[z][y][x]";
@@ -99,8 +111,10 @@ std::optional<InputFormat> FormatOf(const TextLayout& layout, const SourceOption
 
 InputKind KindOf(const std::string& input, const InputFormat& format) {
   if (format.raw) return InputKind::kRaw;
+  if (!format.stackFiles.empty() || IsFolderInput(input)) return InputKind::kImageStack;
   if (HasExtension(input, ".df3")) return InputKind::kDf3;
   if (HasExtension(input, ".npy")) return InputKind::kNpy;
+  if (IsImageFileName(InputPath(input))) return InputKind::kImageStack;
   return InputKind::kText;
 }
 
@@ -109,6 +123,7 @@ const char* KindName(InputKind kind) {
     case InputKind::kDf3: return "df3";
     case InputKind::kRaw: return "raw";
     case InputKind::kNpy: return "npy";
+    case InputKind::kImageStack: return "image stack";
     case InputKind::kText: break;
   }
   return "voxel text";
@@ -118,6 +133,18 @@ OpenedSource OpenInputSource(const std::string& input, InputKind kind, const Inp
   const std::filesystem::path path = InputPath(input);
   if (kind == InputKind::kRaw) return OpenRaw(path, *format.raw);
   if (kind == InputKind::kNpy) return OpenNpy(path, format.axes);
+  if (kind == InputKind::kImageStack) {
+    if (!format.stackFiles.empty()) return OpenStackInput(format.stackFiles, format.channel);
+    if (!IsFolderInput(input)) return OpenStackInput({input}, format.channel);
+    FolderStack folder = ListFolderStack(input);
+    if (folder.files.empty()) {
+      OpenedSource none;
+      none.outcome.failure = LoadFailure::kCannotOpen;
+      none.outcome.reason = std::move(folder.error);
+      return none;
+    }
+    return OpenStackInput(folder.files, format.channel);
+  }
   return OpenDf3Source(path);
 }
 

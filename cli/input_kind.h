@@ -5,21 +5,28 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/sources/image_stack.h"
 #include "core/sources/raw_source.h"
 #include "core/sources/sample_source.h"
 #include "core/text/text_layout.h"
 
 namespace voxloom::cli {
 
-// What --raw, --skip and --axes say of the inputs, as given.
+// What --raw, --skip, --axes, --channel and --stack say of the inputs, as given.
 struct SourceOptions {
-  std::optional<std::string> raw;     // --raw X,Y,Z:TYPE[:ENDIAN]
-  std::optional<std::uint64_t> skip;  // --skip BYTES
-  std::optional<std::string> axes;    // --axes, of a NumPy array
+  std::optional<std::string> raw;        // --raw X,Y,Z:TYPE[:ENDIAN]
+  std::optional<std::uint64_t> skip;     // --skip BYTES
+  std::optional<std::string> axes;       // --axes, of a NumPy array
+  std::optional<ImageChannel> channel;   // --channel r|g|b|a|luma
+  bool stack = false;                    // --stack, which AddRunOptions adds
+  // Under --stack, every input as given, in order: one stack, which the first input stands
+  // for.
+  std::vector<std::string> stackFiles;
 };
 
-// Adds --raw, --skip and --axes to command, filling options.
+// Adds --raw, --skip, --axes and --channel to command, filling options.
 void AddSourceOptions(CLI::App& command, SourceOptions& options);
 
 // How every input of a run is read: voxel text in its layout, and files of other kinds as the
@@ -30,6 +37,10 @@ struct InputFormat {
   std::optional<RawLayout> raw;
   // The axes of a NumPy array's indices, from the first (--axes).
   std::string axes = "zyx";
+  // The channel of colour images (--channel).
+  std::optional<ImageChannel> channel;
+  // Under --stack: the files of the one input's stack.
+  std::vector<std::string> stackFiles;
 };
 
 // The format the options give, or nothing with the usage error in error.
@@ -37,14 +48,15 @@ std::optional<InputFormat> FormatOf(const TextLayout& layout, const SourceOption
                                     std::string& error);
 
 // The kinds of input, told apart by the options and the input's name.
-enum class InputKind : std::uint8_t { kText, kDf3, kRaw, kNpy };
+enum class InputKind : std::uint8_t { kText, kDf3, kRaw, kNpy, kImageStack };
 
-// The one decision of what an input is: a raw file under --raw, else a df3 file or a NumPy
-// array by its extension (.df3, .npy, in any case), voxel text otherwise (standard input
-// included).
+// The one decision of what an input is: a raw file under --raw, the image stack under --stack,
+// a folder's images as a stack, else by its extension (in any case) a df3 file (.df3), a NumPy
+// array (.npy) or a PNG or TIFF image (.png, .tif, .tiff; a stack of one), voxel text
+// otherwise (standard input included).
 InputKind KindOf(const std::string& input, const InputFormat& format);
 
-// "voxel text", "df3", "raw", "npy", as inspect names the format.
+// "voxel text", "df3", "raw", "npy", "image stack", as inspect names the format.
 const char* KindName(InputKind kind);
 
 // Opens an input of a kind other than text as a source of samples.

@@ -11,7 +11,8 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path Df3NameFor(const fs::path& input) {
-  fs::path name = input;
+  // A folder given as "scan/" is named by its last part, as "scan" is.
+  fs::path name = input.has_filename() ? input : input.parent_path();
   return name.replace_extension(".df3");
 }
 
@@ -82,7 +83,7 @@ OutputPlan NameOutputs(const std::vector<std::string>& inputs,
         return fail("standard input has no name to give its output in " + QuotedName(*option));
       }
       plan.outputs.push_back(
-          {PathOfUtf8(*option) / Df3NameFor(PathOfUtf8(inputs[i]).filename())});
+          {PathOfUtf8(*option) / Df3NameFor(PathOfUtf8(inputs[i])).filename()});
     }
   }
   return plan;

@@ -26,8 +26,10 @@ void AddMappingOptions(CLI::App& command, MappingOptions& options) {
 void AddRunOptions(CLI::App& command, RunOptions& options) {
   options.jobs = UsableCpuCount();
   command.add_option("INPUT", options.inputs,
-                     "Voxel text files, df3 files (.df3), NumPy arrays (.npy), or raw files under "
-                     "--raw; - reads voxel text from standard input, -- ends the options")
+                     "Voxel text files, df3 files (.df3), NumPy arrays (.npy), raw files under "
+                     "--raw, PNG and TIFF images (.png, .tif, .tiff), or folders, each of whose "
+                     "images make one stack in natural order of their names; - reads voxel text "
+                     "from standard input, -- ends the options")
       ->type_name("")
       ->required();
   command.add_option("-j,--jobs", options.jobs,
@@ -49,11 +51,21 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
           "starts a comment that runs to the line end")
       ->type_name("comma|whitespace")
       ->check(CLI::IsMember({"comma", "whitespace"}).description(""));
+  command.add_flag("--stack", options.source.stack,
+                   "Read the inputs, PNG and TIFF images in the order given, as one stack of "
+                   "slices (each page of a TIFF one slice), written to one output named after "
+                   "the first");
   // Once parsing is over, so that --help and a missing INPUT are told first.
   command.final_callback([&options] {
-    if (std::count(options.inputs.begin(), options.inputs.end(), kStandardStream) > 1) {
-      throw CLI::ValidationError("standard input can be read only once");
+    const auto standardInputs =
+        std::count(options.inputs.begin(), options.inputs.end(), kStandardStream);
+    if (standardInputs > 1) throw CLI::ValidationError("standard input can be read only once");
+    if (!options.source.stack) return;
+    if (standardInputs > 0) {
+      throw CLI::ValidationError("--stack reads image files by name: standard input cannot be one");
     }
+    options.source.stackFiles = options.inputs;
+    options.inputs.resize(1);
   });
 }
 

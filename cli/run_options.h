@@ -27,7 +27,7 @@ struct RunOptions {
   bool progress = false;
   bool blankSeparated = false;  // --separator whitespace
   MappingOptions mapping;       // --depth and --range, where AddMappingOptions adds them
-  SourceOptions source;         // --raw and --skip, where AddSourceOptions adds them
+  SourceOptions source;         // --raw, --skip and --channel where AddSourceOptions adds them; --stack
 };
 
 // Adds INPUT..., -j/--jobs, -q/--quiet, --progress and --separator to command, filling

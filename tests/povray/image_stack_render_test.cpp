@@ -28,8 +28,9 @@ TEST(PovrayImageStack, RendersTheStackUprightAndUnmirrored) {
   ASSERT_EQ(outcome.povray.exitStatus, 0) << outcome.povray.output;
   ASSERT_TRUE(outcome.image);
   const test::Image& image = *outcome.image;
-  // Along +z every slice is seen at once: the L of slice 0 and the mark of slice 2. Each pixel
-  // of a slice covers a block of the picture, the image's top row the picture's top.
+  // Along +z every slice is seen at once: the L of slice 0 and the mark of slice 2, each a
+  // third of the box deep (50 to 100 of 255 where lit). Each pixel of a slice covers a block
+  // of the picture, the image's top row the picture's top.
   const int across = (kBoxRight - kBoxLeft) / test::kStackWidth;
   const int down = kRenderHeight / test::kStackHeight;
   for (int row = 0; row < test::kStackHeight; ++row) {
@@ -42,9 +43,9 @@ TEST(PovrayImageStack, RendersTheStackUprightAndUnmirrored) {
       const int right = left + across / 2;
       const int bottom = top + down / 2;
       if (lit) {
-        EXPECT_GT(image.MeanBrightness(left, top, right, bottom), 100) << x << ", " << row;
+        EXPECT_GT(image.MeanBrightness(left, top, right, bottom), 40) << x << ", " << row;
       } else {
-        EXPECT_LT(image.MeanBrightness(left, top, right, bottom), 20) << x << ", " << row;
+        EXPECT_EQ(image.Brightest(left, top, right, bottom), 0) << x << ", " << row;
       }
     }
   }
