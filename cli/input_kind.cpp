@@ -5,7 +5,6 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <map>
 #include <string_view>
 
 #include "cli/image_stack_input.h"
@@ -15,6 +14,9 @@
 
 namespace voxloom::cli {
 namespace {
+
+constexpr std::array kChannels = {ImageChannel::kRed, ImageChannel::kGreen, ImageChannel::kBlue,
+                                  ImageChannel::kAlpha, ImageChannel::kLuma};
 
 constexpr std::array kSampleTypes = {SampleType::kU8,  SampleType::kU16, SampleType::kI16,
                                      SampleType::kU32, SampleType::kI32, SampleType::kF32,
@@ -73,15 +75,18 @@ void AddSourceOptions(CLI::App& command, SourceOptions& options) {
                      "and z, e.g. xyz for a[x][y][z]; the array's memory order (C or Fortran) "
                      "never matters")
       ->type_name("ORDER");
-  const std::map<std::string, ImageChannel> channels{
-      {"r", ImageChannel::kRed},   {"g", ImageChannel::kGreen}, {"b", ImageChannel::kBlue},
-      {"a", ImageChannel::kAlpha}, {"luma", ImageChannel::kLuma}};
-  command.add_option("--channel", options.channel,
-                     "The channel of colour PNG and TIFF images that gives the samples: red, "
-                     "green, blue, alpha, or luma (0.2126 r + 0.7152 g + 0.0722 b); grey images "
-                     "need none")
+  command
+      .add_option_function<std::string>(
+          "--channel",
+          [&options](const std::string& name) {
+            for (const ImageChannel channel : kChannels) {
+              if (name == ImageChannelName(channel)) options.channel = channel;
+            }
+          },
+          "The channel of colour PNG and TIFF images that gives the samples: red, green, blue, "
+          "alpha, or luma (0.2126 r + 0.7152 g + 0.0722 b, rounded); grey images need none")
       ->type_name("r|g|b|a|luma")
-      ->transform(CLI::CheckedTransformer(channels, CLI::ignore_case).description(""));
+      ->check(CLI::IsMember({"r", "g", "b", "a", "luma"}).description(""));
 }
 
 std::optional<InputFormat> FormatOf(const TextLayout& layout, const SourceOptions& options,

@@ -87,8 +87,8 @@ Subcommand AddPreviewCommand(CLI::App& program) {
   command
       ->add_option("INPUT", options->input,
                    "A file ending in .df3 is read as df3, one ending in .npy as a NumPy array, "
-                   "any under --raw as a raw file, any other as voxel text; - reads "
-                   "voxel text from standard input")
+                   "a folder or a PNG or TIFF image as an image stack, any under --raw as a raw "
+                   "file, any other as voxel text; - reads voxel text from standard input")
       ->type_name("")
       ->required();
   command->add_option("-o,--output", options->output, "The PNG to write, or - for standard output")

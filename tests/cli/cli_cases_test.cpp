@@ -15,6 +15,7 @@
 
 #include "tests/cli/cli_run.h"
 #include "tests/support/example_volume.h"
+#include "tests/support/image_files.h"
 #include "tests/support/memory_use.h"
 #include "tests/support/test_files.h"
 #if VOXLOOM_VDB_BUILT
@@ -385,6 +386,42 @@ const std::string kNpyC = Npy("|u1", false, {2, 3, 4}, AsymmetricArray(false, fa
 const std::string kNpyF = Npy("|u1", true, {2, 3, 4}, AsymmetricArray(false, true), 2);
 const std::string kNpyXyz = Npy("|u1", false, {4, 3, 2}, AsymmetricArray(true, false), 3);
 const std::string kNpyXyzF = Npy("<u1", true, {4, 3, 2}, AsymmetricArray(true, true));
+// Image stacks: slices of 3 x 2 pixels (rows from the top, as an image viewer shows them), an L
+// in the first (a bar on the left, a foot below) and a mark at the top right of the second.
+TestPicture StackSlice(std::vector<double> rows, double scale = 1, int channels = 1) {
+  for (double& sample : rows) sample *= scale;
+  return {3, 2, channels, std::move(rows)};
+}
+const TestPicture kSliceL = StackSlice({10, 0, 0, 20, 30, 40});
+const TestPicture kSliceMark = StackSlice({0, 0, 50, 0, 0, 0});
+const std::string kSliceLPng = PngBytes(kSliceL, 8);
+const std::string kSliceMarkPng = PngBytes(kSliceMark, 8);
+const std::string kSliceL16Png = PngBytes(StackSlice({10, 0, 0, 20, 30, 40}, 1000), 16);
+const std::string kSliceMark16Png = PngBytes(StackSlice({0, 0, 50, 0, 0, 0}, 1000), 16);
+const std::string kNarrowSlicePng = PngBytes(TestPicture{2, 2, 1, {1, 2, 3, 4}}, 8);
+// The mark's image cut short: its header whole, the end of its image data and chunks gone.
+const std::string kTruncatedSlicePng = kSliceMarkPng.substr(0, kSliceMarkPng.size() - 20);
+// The stack's df3: each slice's rows turned y up, the foot of the L first.
+const std::string kStackDf3 = Bytes({0, 3, 0, 2, 0, 2, 20, 30, 40, 10, 0, 0, 0, 0, 0, 0, 0, 50});
+const std::string kStackReversedDf3 =
+    Bytes({0, 3, 0, 2, 0, 2, 0, 0, 0, 0, 0, 50, 20, 30, 40, 10, 0, 0});
+// The same at 16 bits, each sample a thousand times as large.
+const std::string kStack16Df3 =
+    Bytes({0, 3, 0, 2, 0, 2, 0x4e, 0x20, 0x75, 0x30, 0x9c, 0x40, 0x27, 0x10, 0, 0, 0, 0,
+           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xc3, 0x50});
+// One pixel of red 40, green 100, blue 200: its luma is 94.46.
+const std::string kColourPng = PngBytes(TestPicture{1, 1, 3, {40, 100, 200}}, 8);
+std::string TiffOf(std::vector<TestPicture> pages, SampleType type) {
+  TiffLayout layout;
+  layout.type = type;
+  return TiffBytes(pages, layout);
+}
+const std::string kStackTiff =
+    TiffOf({StackSlice({10, 0, 0, 20, 30, 40}, 1000), StackSlice({0, 0, 50, 0, 0, 0}, 1000)},
+           SampleType::kU16);
+// Real samples from -1 to 1, which make the L's cells 0 to 255 through their own range.
+const std::string kRealTiff = TiffOf({StackSlice({0, -1, -1, 0.5, 0.75, 1})}, SampleType::kF32);
+const std::string kRealTiffDf3 = Bytes({0, 3, 0, 2, 0, 1, 191, 223, 255, 128, 0, 0});
 
 // clang-format off
 const CliCase kCases[] = {
@@ -1381,6 +1418,84 @@ const CliCase kCases[] = {
     {"PreviewAndCheckOfNpy", {{"c.npy", kNpyF}},
      "$CLI check c.npy && $CLI preview c.npy -o p.png && head -c 8 p.png > sig && rm p.png", 0, {},
      {{"c.npy", kNpyF}, {"sig", kPngSignature}}, "c.npy: 4 x 3 x 2, 24 values\n"},
+    // Image stacks: a folder's PNG and TIFF images in natural order of their names, other
+    // files passed over; --stack in the order given; depth from the samples.
+    {"FolderOfImagesInNaturalOrder",
+     {{"scan/slice10.png", kSliceMarkPng}, {"scan/slice2.png", kSliceLPng},
+      {"scan/notes.txt", "scanned on Monday"}, {"scan/._slice1.png", "macOS metadata"},
+      {"scan/old/slice0.png", kNarrowSlicePng}},
+     "$CLI convert scan", 0, {},
+     {{"scan/slice10.png", kSliceMarkPng}, {"scan/slice2.png", kSliceLPng},
+      {"scan/notes.txt", "scanned on Monday"}, {"scan/._slice1.png", "macOS metadata"},
+      {"scan/old/slice0.png", kNarrowSlicePng}, {"scan.df3", kStackDf3}}},
+    {"SixteenBitImagesKeepSixteenBits",
+     {{"scan/a.png", kSliceL16Png}, {"scan/b.png", kSliceMark16Png}}, "$CLI convert scan/ -o .",
+     0, {}, {{"scan/a.png", kSliceL16Png}, {"scan/b.png", kSliceMark16Png}, {"scan.df3", kStack16Df3}}},
+    {"StackInTheOrderGiven", {{"a.png", kSliceLPng}, {"b.png", kSliceMarkPng}},
+     "$CLI convert --stack b.png a.png && $CLI convert --stack a.png b.png -o s.df3", 0, {},
+     {{"a.png", kSliceLPng}, {"b.png", kSliceMarkPng}, {"b.df3", kStackReversedDf3},
+      {"s.df3", kStackDf3}}},
+    {"StackFlippedBackToImageRows", {{"scan/a.png", kSliceLPng}, {"scan/b.png", kSliceMarkPng}},
+     "$CLI convert --flip-y scan", 0, {},
+     {{"scan/a.png", kSliceLPng}, {"scan/b.png", kSliceMarkPng},
+      {"scan.df3", Bytes({0, 3, 0, 2, 0, 2, 10, 0, 0, 20, 30, 40, 0, 0, 50, 0, 0, 0})}}},
+    {"MultiPageTiffIsAStack", {{"pages.tif", kStackTiff}}, "$CLI convert pages.tif", 0, {},
+     {{"pages.tif", kStackTiff}, {"pages.df3", kStack16Df3}}},
+    {"OneImageIsAStackOfOne", {{"a.png", kSliceLPng}}, "$CLI convert a.png", 0, {},
+     {{"a.png", kSliceLPng}, {"a.df3", Bytes({0, 3, 0, 2, 0, 1, 20, 30, 40, 10, 0, 0})}}},
+    {"FolderWithoutImages", {{"scan/notes.txt", "none yet"}}, "$CLI convert scan", 1,
+     {"voxloom-cli: scan: the folder holds no PNG or TIFF image (.png, .tif, .tiff)"},
+     {{"scan/notes.txt", "none yet"}}},
+    {"SliceOfAnotherSize", {{"scan/s1.png", kSliceLPng}, {"scan/s2.png", kNarrowSlicePng}},
+     "$CLI convert scan", 1,
+     {"voxloom-cli: scan: slice 1 (scan/s2.png): 2 x 2 pixels where slice 0 has 3 x 2 pixels"},
+     {{"scan/s1.png", kSliceLPng}, {"scan/s2.png", kNarrowSlicePng}}},
+    {"SliceOfAnotherDepth", {{"a.png", kSliceLPng}, {"b.png", kSliceMark16Png}},
+     "$CLI convert --stack a.png b.png", 1,
+     {"voxloom-cli: a.png: slice 1 (b.png): 16-bit samples where slice 0 has 8-bit samples"},
+     {{"a.png", kSliceLPng}, {"b.png", kSliceMark16Png}}},
+    {"TruncatedSlice", {{"scan/s1.png", kSliceLPng}, {"scan/s2.png", kTruncatedSlicePng}},
+     "$CLI convert scan", 1,
+     {"voxloom-cli: scan: slice 1 (scan/s2.png): the PNG image ends early: it is truncated"},
+     {{"scan/s1.png", kSliceLPng}, {"scan/s2.png", kTruncatedSlicePng}}},
+    {"SliceThatIsNoImage", {{"scan/s1.png", kSliceLPng}, {"scan/s2.png", "not a picture"}},
+     "$CLI convert scan", 1,
+     {"voxloom-cli: scan: slice 1 (scan/s2.png): the file is neither a PNG nor a TIFF image"},
+     {{"scan/s1.png", kSliceLPng}, {"scan/s2.png", "not a picture"}}},
+    {"ColourImageNeedsAChannel", {{"c.png", kColourPng}}, "$CLI convert c.png", 1,
+     {"voxloom-cli: c.png: slice 0: a colour image needs a channel to be read from: r, g, b, a "
+      "or luma"},
+     {{"c.png", kColourPng}}},
+    {"ChannelsOfAColourImage", {{"c.png", kColourPng}},
+     "$CLI convert --channel g c.png -o g.df3 && $CLI convert --channel luma c.png -o l.df3", 0,
+     {},
+     {{"c.png", kColourPng}, {"g.df3", Bytes({0, 1, 0, 1, 0, 1, 100})},
+      {"l.df3", Bytes({0, 1, 0, 1, 0, 1, 94})}}},
+    {"ChannelTheImageLacks", {{"c.png", kColourPng}}, "$CLI convert --channel a c.png", 1,
+     {"voxloom-cli: c.png: slice 0: the image has no alpha channel"}, {{"c.png", kColourPng}}},
+    {"ChannelOfNoKind", {{"c.png", kColourPng}}, "$CLI convert --channel red c.png", 2,
+     Usage("--channel: red not in {r,g,b,a,luma}"), {{"c.png", kColourPng}}},
+    {"RealTiffNeedsARange", {{"f.tif", kRealTiff}}, "$CLI convert f.tif", 1,
+     {"voxloom-cli: f.tif: the samples are f32 real values; real values need --range (e.g. "
+      "--range auto)"},
+     {{"f.tif", kRealTiff}}},
+    {"RealTiffThroughItsOwnRange", {{"f.tif", kRealTiff}}, "$CLI convert --range auto f.tif", 0,
+     {"voxloom-cli: f.tif: range -1:1"}, {{"f.tif", kRealTiff}, {"f.df3", kRealTiffDf3}}},
+    {"FoldersThroughOneRange",
+     {{"a/s.png", kSliceL16Png}, {"b/s.png", kSliceMark16Png}},
+     "$CLI convert --range auto-all a b -o 'f%d.df3'", 0,
+     {"voxloom-cli: range 0:50000 over 2 inputs", Batch(2, 2, 0, 0)},
+     {{"a/s.png", kSliceL16Png}, {"b/s.png", kSliceMark16Png},
+      {"f0.df3", Bytes({0, 3, 0, 2, 0, 1, 0x66, 0x66, 0x99, 0x99, 0xcc, 0xcc, 0x33, 0x33, 0, 0,
+                        0, 0})},
+      {"f1.df3", Bytes({0, 3, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff})}}},
+    {"StackOfStandardInput", {{"a.png", kSliceLPng}}, "$CLI convert --stack a.png -", 2,
+     Usage("--stack reads image files by name: standard input cannot be one"),
+     {{"a.png", kSliceLPng}}},
+    {"InspectNamesAnImageStack", {{"scan/a.png", kSliceL16Png}},
+     "$CLI inspect --json scan | grep -o '\"bits\":16,\"cells\":6,\"file\":\"scan\",\"format\":\"image stack\"'",
+     0, {}, {{"scan/a.png", kSliceL16Png}},
+     "\"bits\":16,\"cells\":6,\"file\":\"scan\",\"format\":\"image stack\"\n"},
     {"CheckSaysRealsNeedARange", {{"sim.txt", kSim}}, "$CLI check sim.txt", 1,
      {"voxloom-cli: sim.txt:2:1: \"-1.5\" is not a whole number; real values need --range "
       "(e.g. --range auto)"},

@@ -136,7 +136,8 @@ TEST(CliCompletion, OffersSubcommandsOptionsAndFiles) {
       folder.Path());
   EXPECT_EQ(run.standardOutput,
             "convert check inspect preview scene help --help --version\n"
-            "--jobs --quiet --progress --separator --help --depth --range --raw --skip --axes\n"
+            "--jobs --quiet --progress --separator --help --depth --range --raw --skip --axes --stack "
+            "--channel\n"
             "--natural-sort --no-clobber\ncloud.txt\nconvert check\nwhitespace\n--axes\n"
             "xyz xzy\n");
 }
