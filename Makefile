@@ -9,7 +9,7 @@ PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6
   libopenvdb-dev libboost-iostreams-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: all deps build run screenshot preview-picture test bench bench-cli bench-raw bench-numpy bench-vdb package \
+.PHONY: all deps build run screenshot preview-picture test bench bench-cli bench-save bench-raw bench-numpy bench-vdb package \
   fuzz-coverage
 
 all: build
@@ -70,6 +70,9 @@ bench-cli: build
 	bench/cli_bench.sh build/default
 
 # A 512 x 512 x 256 u16 raw file to a 16-bit df3 against cat of the file plus dd of the output.
+bench-save: build
+	bench/save_bench.sh build/default
+
 bench-raw: build
 	bench/raw_bench.sh build/default
 
