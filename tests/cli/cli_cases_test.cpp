@@ -534,6 +534,19 @@ const CliCase kCases[] = {
       "voxloom-cli: c.txt:2:2: the file ends after 1 of 2 values", Batch(3, 1, 2, 0)},
      {{"a.txt", kSmall}, {"c.txt", "2,1,1\n7"}, {"f0.df3", kSmallDf3}}},
 
+    // Ctrl+C while the read goes on, after the first megabyte of the df3 was written behind it
+    // (each chunk of text read slowly): the old file stays, and no other is left.
+    {"InterruptedReadLeavesTheOldFile", {{"big.df3", "old"}},
+     "{ echo 1000,1100,1; yes 1,1,1,1,1,1,1,1,1,1 | head -n 110000; } > big.txt; set -m; "
+     "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -o trace.log "
+     "-e trace=pread64,write -e inject=pread64:delay_enter=300000 $CLI convert big.txt & "
+     "pid=$!; set +m; "
+     "for i in $(seq 1000); do grep -Eq 'write.* = [0-9]{6,}$' trace.log 2>/dev/null && break; "
+     "sleep 0.01; done; "
+     "kill -INT $(pgrep -P $pid); wait $pid; s=$?; "
+     "grep -Eq 'write.* = [0-9]{6,}$' trace.log || s=99; rm big.txt trace.log; exit $s",
+     130, {}, {{"big.df3", "old"}}, "", Needs::kSignalsAtOnce},
+
     // Ctrl+C in a batch on two threads, each blocked opening its FIFO output for want of a
     // reader: both writes finish once read, and no other starts (f2 and f3 would take one at
     // once). Job control, so that the background job does not ignore SIGINT; threads that end
