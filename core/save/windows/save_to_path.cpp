@@ -126,6 +126,9 @@ class TemporaryFile {
 // The save into a stream (NUL, a named pipe): written through, never replaced.
 SaveResult WriteThrough(const fs::path& path, const std::string& shown,
                         const FileContents& contents) {
+  if (const int error = detail::CompleteContents(contents); error != 0) {
+    return detail::ErrorOutcome(shown, error);
+  }
   const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return Failure(shown, GetLastError());

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <chrono>
 #include <memory>
@@ -90,7 +89,8 @@ class ThreadBuffers {
       // The values start on a boundary of their type, after the text.
       const std::size_t valuesAt = (textSize + alignof(Value) - 1) / alignof(Value) * alignof(Value);
       const std::size_t bytes = valuesAt + valueSize * count * sizeof(Value);
-      block_.reset(static_cast<char*>(std::aligned_alloc(kBlockAlignment, RoundedUp(bytes))));
+      block_.reset(static_cast<char*>(
+          ::operator new(RoundedUp(bytes), std::align_val_t{kBlockAlignment}, std::nothrow)));
       if (!block_) return false;
       AdviseHugePages(block_.get(), RoundedUp(bytes));
       // The parser may look past the text's end: what it finds there is never undefined.
@@ -125,13 +125,16 @@ class ThreadBuffers {
   ReadTimings spent;
 
  private:
-  // A huge page's size, which aligned_alloc needs as a multiple of the size too.
+  // A huge page's size: the block is aligned to it and a multiple of it, so that all of it
+  // can be backed by huge pages.
   static constexpr std::size_t kBlockAlignment = std::size_t{2} << 20;
   static std::size_t RoundedUp(std::size_t bytes) noexcept {
     return (bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
   }
   struct Free {
-    void operator()(char* block) const noexcept { std::free(block); }
+    void operator()(char* block) const noexcept {
+      ::operator delete(block, std::align_val_t{kBlockAlignment});
+    }
   };
 
   std::unique_ptr<char[], Free> block_;
