@@ -10,7 +10,8 @@ profiles=$(mktemp -d)
 trap 'rm -rf "$profiles"' EXIT
 
 objects=()
-for target in fuzz:corpus df3_fuzz:df3_corpus cli_fuzz:cli_corpus; do
+for target in fuzz:corpus df3_fuzz:df3_corpus cli_fuzz:cli_corpus npy_fuzz:npy_corpus \
+  image_fuzz:image_corpus; do
   replay=$build/fuzz/voxloom_${target%%:*}_replay
   LLVM_PROFILE_FILE="$profiles/${target%%:*}-%p.profraw" "$replay" "$root/fuzz/${target##*:}" \
     2>/dev/null

@@ -1,7 +1,10 @@
 // PNG slices, decoded by stb_image, which needs no library beside it on any platform.
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -83,6 +86,30 @@ struct CallbackFile {
   }
 };
 
+// True unless a chunk before IEND claims more bytes than the file has left: stb sizes its
+// buffer from the length a chunk states before reading it, so that a file of a few hundred
+// bytes could otherwise have it reserve gigabytes. What cannot be looked at is left to stb.
+bool ChunksFitTheFile(std::FILE* file) {
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0) return true;
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  // After the 8-byte signature, each chunk is its length, type, data and CRC.
+  std::uint64_t at = 8;
+  unsigned char head[8];
+  while (at + sizeof head <= size) {
+    if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 ||
+        std::fread(head, 1, sizeof head, file) != sizeof head) {
+      return true;
+    }
+    if (std::memcmp(head + 4, "IEND", 4) == 0) return true;
+    const std::uint64_t length = std::uint64_t{head[0]} << 24 | std::uint64_t{head[1]} << 16 |
+                                 std::uint64_t{head[2]} << 8 | head[3];
+    if (at + 12 + length > size) return false;
+    at += 12 + length;
+  }
+  return true;
+}
+
 class PngFile final : public ImageFile {
  public:
   PngFile(std::unique_ptr<std::FILE, CloseFile> file, ImagePage page)
@@ -92,6 +119,10 @@ class PngFile final : public ImageFile {
 
   bool ReadPage(std::int32_t, std::vector<std::byte>& samples, ImageFailure& failure) override {
     CallbackFile reader{file_.get()};
+    if (!ChunksFitTheFile(file_.get())) {
+      failure = {LoadFailure::kBadFormat, "the PNG image ends early: it is truncated"};
+      return false;
+    }
     if (!reader.Rewind()) {
       failure = reader.Failure();
       return false;

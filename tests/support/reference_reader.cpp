@@ -333,7 +333,14 @@ std::uint32_t ReferenceMap(double value, const ValueRange& range, CellDepth dept
     return MaxCellValue(depth);
   }
   if (range.max == range.min) return 0;
-  const double cell = std::floor((value - range.min) * top / (range.max - range.min) + 0.5);
+  // In doubles with an unbounded exponent, as the README says: both terms of the quotient
+  // scaled by the power of two that brings the range near 1, which changes no rounding, so
+  // that (v - min) * top cannot overflow (v - min is at most the range, itself finite).
+  int exponent = 0;
+  std::frexp(range.max - range.min, &exponent);
+  const double offset = std::ldexp(value - range.min, -exponent);
+  const double width = std::ldexp(range.max - range.min, -exponent);
+  const double cell = std::floor(offset * top / width + 0.5);
   return static_cast<std::uint32_t>(std::min(cell, top));
 }
 

@@ -67,8 +67,9 @@ ReferenceFields ReadReferenceFields(std::string_view text, ReferenceValues kind,
                                     const TextLayout& layout = {});
 
 // The cell a real value gets through the range at the depth:
-// floor((v - min) * (2^d - 1) / (max - min) + 0.5), 0 for a range with equal ends, and the
-// range's ends for values outside it (clamped is then set).
+// floor((v - min) * (2^d - 1) / (max - min) + 0.5) in doubles with an unbounded exponent, 0
+// for a range with equal ends, and the range's ends for values outside it (clamped is then
+// set).
 std::uint32_t ReferenceMap(double value, const ValueRange& range, CellDepth depth, bool& clamped);
 
 }  // namespace voxloom::test
