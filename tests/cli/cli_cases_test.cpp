@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -1261,6 +1262,16 @@ const CliCase kCases[] = {
     {"RawF64BigEndianThroughAFixedRange", {{"a.raw", kRawF64Be}},
      "$CLI convert --raw 3,2,1:f64:be --range=-1.5:3 a.raw", 0, {},
      {{"a.raw", kRawF64Be}, {"a.df3", kRawRealDf3}}},
+    {"RawNonFiniteSampleNamesItsCell",
+     {{"n.raw", SampleBytes<float>({0, 1, 2, 3, NAN, 5})},
+      {"i.raw", SampleBytes<double>({0, 1, 2, -INFINITY, 4, 5})}},
+     "$CLI convert --raw 3,2,1:f32 --range auto n.raw; $CLI check --raw 3,2,1:f64 --range 0:1 "
+     "i.raw",
+     1,
+     {"voxloom-cli: n.raw: cell (1, 1, 0) is nan, not a finite number",
+      "voxloom-cli: i.raw: cell (0, 1, 0) is -inf, not a finite number"},
+     {{"n.raw", SampleBytes<float>({0, 1, 2, 3, NAN, 5})},
+      {"i.raw", SampleBytes<double>({0, 1, 2, -INFINITY, 4, 5})}}},
     {"RawRealsThroughOneRangeOverABatch", {{"a.raw", kRawF32}, {"b.raw", kRawF32}},
      "$CLI convert -j 2 --raw 3,2,1:f32 --range auto-all a.raw b.raw", 0,
      {"voxloom-cli: range -1.5:3 over 2 inputs", Batch(2, 2, 0, 0)},
