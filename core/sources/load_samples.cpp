@@ -9,6 +9,8 @@
 #include <string>
 #include <type_traits>
 
+#include "core/sources/detail/slice_file.h"
+
 
 namespace voxloom {
 namespace {
@@ -205,7 +207,7 @@ LoadResult LoadSamples(SampleSource& source, Volume& volume,
       return LoadTyped<decltype(sample)>(source, volume, range, progress, cellsFinal);
     });
   } catch (const std::bad_alloc&) {
-    return Failed(LoadFailure::kNoMemory, "the reader's buffers cannot be held in memory");
+    return Failed(LoadFailure::kNoMemory, detail::kBuffersCannotBeHeld);
   }
 }
 
@@ -239,7 +241,7 @@ LoadResult FindSampleRange(SampleSource& source, const ReadProgress& progress) {
       return result;
     });
   } catch (const std::bad_alloc&) {
-    return Failed(LoadFailure::kNoMemory, "the reader's buffers cannot be held in memory");
+    return Failed(LoadFailure::kNoMemory, detail::kBuffersCannotBeHeld);
   }
 }
 

@@ -208,7 +208,7 @@ class GatheredSource final : public SampleSource {
       return true;
     } catch (const std::bad_alloc&) {
       failure.failure = LoadFailure::kNoMemory;
-      failure.reason = "the reader's buffers cannot be held in memory";
+      failure.reason = detail::kBuffersCannotBeHeld;
       return false;
     }
   }
@@ -318,39 +318,32 @@ class GatheredSource final : public SampleSource {
   std::vector<std::byte> piece_;
 };
 
-OpenedSource Refused(LoadFailure failure, std::string reason) {
-  OpenedSource refused;
-  refused.outcome.failure = failure;
-  refused.outcome.reason = std::move(reason);
-  return refused;
-}
-
 OpenedSource Open(const std::filesystem::path& path, std::string_view axes) {
-  if (!IsArrayAxes(axes)) return Refused(LoadFailure::kBadFormat, "the axes are not x, y and z");
+  if (!IsArrayAxes(axes)) return detail::RefusedSource(LoadFailure::kBadFormat, "the axes are not x, y and z");
   detail::OpenedSliceFile opened = detail::OpenSliceFile(path);
-  if (!opened.file) return Refused(opened.outcome.failure, std::move(opened.outcome.reason));
+  if (!opened.file) return detail::RefusedSource(opened.outcome.failure, std::move(opened.outcome.reason));
   std::FILE* file = opened.file.get();
   LoadResult failure;
   std::uint8_t lead[12] = {};
   const std::size_t leadBytes = static_cast<std::size_t>(std::min<std::uint64_t>(opened.length, 12));
   if (!detail::ReadExactly(file, lead, leadBytes, 0, failure)) {
-    return Refused(failure.failure, std::move(failure.reason));
+    return detail::RefusedSource(failure.failure, std::move(failure.reason));
   }
   if (leadBytes < 10 || std::memcmp(lead, kMagic.data(), kMagic.size()) != 0) {
-    return Refused(LoadFailure::kBadFormat,
+    return detail::RefusedSource(LoadFailure::kBadFormat,
                    "the file is not a NumPy array: it does not start with \\x93NUMPY and a "
                    "version");
   }
   const int major = lead[6];
   const int minor = lead[7];
   if (major < 1 || major > 3 || minor != 0) {
-    return Refused(LoadFailure::kBadFormat, "the .npy format version " + std::to_string(major) +
+    return detail::RefusedSource(LoadFailure::kBadFormat, "the .npy format version " + std::to_string(major) +
                                                 "." + std::to_string(minor) +
                                                 " is not one of 1.0, 2.0 and 3.0");
   }
   const std::size_t lengthBytes = major == 1 ? 2 : 4;
   if (leadBytes < 8 + lengthBytes) {
-    return Refused(LoadFailure::kBadFormat,
+    return detail::RefusedSource(LoadFailure::kBadFormat,
                    "the file ends in its header: it has " + std::to_string(opened.length) +
                        " bytes");
   }
@@ -361,11 +354,11 @@ OpenedSource Open(const std::filesystem::path& path, std::string_view axes) {
   }
   const std::uint64_t start = 8 + lengthBytes + std::uint64_t{headerLength};
   if (headerLength > kLongestHeader) {
-    return Refused(LoadFailure::kBadFormat, "the header claims " + std::to_string(headerLength) +
+    return detail::RefusedSource(LoadFailure::kBadFormat, "the header claims " + std::to_string(headerLength) +
                                                 " bytes, more than any array's");
   }
   if (opened.length < start) {
-    return Refused(LoadFailure::kBadFormat, "the file ends in its header: the header claims " +
+    return detail::RefusedSource(LoadFailure::kBadFormat, "the file ends in its header: the header claims " +
                                                 std::to_string(headerLength) + " bytes after " +
                                                 std::to_string(8 + lengthBytes) +
                                                 "; the file has " +
@@ -373,15 +366,15 @@ OpenedSource Open(const std::filesystem::path& path, std::string_view axes) {
   }
   std::string text(headerLength, '\0');
   if (!detail::ReadExactly(file, text.data(), text.size(), 8 + lengthBytes, failure)) {
-    return Refused(failure.failure, std::move(failure.reason));
+    return detail::RefusedSource(failure.failure, std::move(failure.reason));
   }
   std::string error;
   const std::optional<NpyHeader> header = HeaderParser(text).Parse(error);
-  if (!header) return Refused(LoadFailure::kBadFormat, error);
+  if (!header) return detail::RefusedSource(LoadFailure::kBadFormat, error);
   const std::optional<Dtype> dtype = DtypeOf(header->descr);
   if (!dtype) {
     const bool objects = header->descr.find('O') != std::string::npos;
-    return Refused(LoadFailure::kBadFormat,
+    return detail::RefusedSource(LoadFailure::kBadFormat,
                    "the dtype '" + header->descr + "' is " +
                        (objects ? "an array of Python objects, which holds no samples"
                                 : "not one of u1, u2, i2, u4, i4, f4 and f8 (in either byte "
@@ -389,7 +382,7 @@ OpenedSource Open(const std::filesystem::path& path, std::string_view axes) {
   }
   const std::vector<std::int64_t>& shape = header->shape;
   if (shape.size() != 2 && shape.size() != 3) {
-    return Refused(LoadFailure::kBadFormat, "the shape " + ShapeText(shape) + " has " +
+    return detail::RefusedSource(LoadFailure::kBadFormat, "the shape " + ShapeText(shape) + " has " +
                                                 std::to_string(shape.size()) +
                                                 (shape.size() == 1 ? " axis" : " axes") +
                                                 "; a volume has 3, or 2 for one slice");
@@ -412,14 +405,14 @@ OpenedSource Open(const std::filesystem::path& path, std::string_view axes) {
   }
   if (shape.size() == 2) volumeAxis[0] = 2;  // the slice's one z, slowest of all
   if (std::find(shape.begin(), shape.end(), 0) != shape.end()) {
-    return Refused(LoadFailure::kBadSize, "the shape " + ShapeText(shape) + " holds no cell");
+    return detail::RefusedSource(LoadFailure::kBadSize, "the shape " + ShapeText(shape) + " holds no cell");
   }
   if (sizes[0] > INT32_MAX || sizes[1] > INT32_MAX || sizes[2] > INT32_MAX ||
       !CountCells(static_cast<std::int32_t>(sizes[0]), static_cast<std::int32_t>(sizes[1]),
                   static_cast<std::int32_t>(sizes[2])) ||
       *CountCells(static_cast<std::int32_t>(sizes[0]), static_cast<std::int32_t>(sizes[1]),
                   static_cast<std::int32_t>(sizes[2])) > kMaxCells) {
-    return Refused(LoadFailure::kNoMemory, GridCannotBeHeld(sizes[0], sizes[1], sizes[2]));
+    return detail::RefusedSource(LoadFailure::kNoMemory, GridCannotBeHeld(sizes[0], sizes[1], sizes[2]));
   }
   const std::array<std::int32_t, 3> volumeSizes{static_cast<std::int32_t>(sizes[0]),
                                                 static_cast<std::int32_t>(sizes[1]),
@@ -427,13 +420,11 @@ OpenedSource Open(const std::filesystem::path& path, std::string_view axes) {
   const std::uint64_t body = static_cast<std::uint64_t>(sizes[0] * sizes[1] * sizes[2]) *
                              SampleBytes(dtype->type);
   if (opened.length != start + body) {
-    return Refused(LoadFailure::kBadFormat,
+    return detail::RefusedSource(LoadFailure::kBadFormat,
                    "the shape " + ShapeText(shape) + " of '" + header->descr + "' needs " +
                        std::to_string(body) + " bytes after the " + std::to_string(start) +
                        "-byte header; the file has " + std::to_string(opened.length - start));
   }
-  OpenedSource source;
-  source.outcome.failure = LoadFailure::kNone;
   if (volumeAxis == std::array<int, 3>{2, 1, 0}) {
     // Stored as the volume is, x fastest: a raw file after its header.
     RawLayout layout;
@@ -441,15 +432,13 @@ OpenedSource Open(const std::filesystem::path& path, std::string_view axes) {
     layout.type = dtype->type;
     layout.order = dtype->bigEndian ? ByteOrder::kBig : ByteOrder::kLittle;
     layout.skip = start;
-    source.source = detail::MakeRawSource(std::move(opened.file), layout);
-  } else {
-    source.source = std::make_unique<GatheredSource>(
-        std::move(opened.file), start, volumeSizes, *dtype,
-        std::array<int, 3>{static_cast<int>(extents[0]), static_cast<int>(extents[1]),
-                           static_cast<int>(extents[2])},
-        volumeAxis);
+    return detail::OpenedWith(detail::MakeRawSource(std::move(opened.file), layout));
   }
-  return source;
+  return detail::OpenedWith(std::make_unique<GatheredSource>(
+      std::move(opened.file), start, volumeSizes, *dtype,
+      std::array<int, 3>{static_cast<int>(extents[0]), static_cast<int>(extents[1]),
+                         static_cast<int>(extents[2])},
+      volumeAxis));
 }
 
 }  // namespace
@@ -459,11 +448,7 @@ bool IsArrayAxes(std::string_view axes) noexcept {
 }
 
 OpenedSource OpenNpy(const std::filesystem::path& path, std::string_view axes) {
-  try {
-    return Open(path, axes);
-  } catch (const std::bad_alloc&) {
-    return Refused(LoadFailure::kNoMemory, "the reader's buffers cannot be held in memory");
-  }
+  return detail::GuardedOpen([&] { return Open(path, axes); });
 }
 
 }  // namespace voxloom

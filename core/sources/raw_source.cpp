@@ -81,71 +81,71 @@ std::unique_ptr<SampleSource> MakeRawSource(SliceFile file, const RawLayout& lay
   return std::make_unique<RawSource>(std::move(file), layout);
 }
 
-}  // namespace detail
-
-namespace {
-
-OpenedSource Refused(LoadFailure failure, std::string reason) {
+OpenedSource RefusedSource(LoadFailure failure, std::string reason) {
   OpenedSource refused;
   refused.outcome.failure = failure;
   refused.outcome.reason = std::move(reason);
   return refused;
 }
 
-}  // namespace
+OpenedSource OpenedWith(std::unique_ptr<SampleSource> source) {
+  OpenedSource opened;
+  opened.source = std::move(source);
+  opened.outcome.failure = LoadFailure::kNone;
+  return opened;
+}
+
+}  // namespace detail
+
+using detail::RefusedSource;
 
 OpenedSource OpenRaw(const std::filesystem::path& path, const RawLayout& layout) {
-  try {
+  return detail::GuardedOpen([&] {
     const auto& sizes = layout.sizes;
     if (sizes[0] < 1 || sizes[1] < 1 || sizes[2] < 1) {
-      return Refused(LoadFailure::kBadSize, "the sizes " + std::to_string(sizes[0]) + ", " +
+      return RefusedSource(LoadFailure::kBadSize, "the sizes " + std::to_string(sizes[0]) + ", " +
                                                 std::to_string(sizes[1]) + ", " +
                                                 std::to_string(sizes[2]) +
                                                 " must each be at least 1");
     }
     const std::optional<std::size_t> cells = CountCells(sizes[0], sizes[1], sizes[2]);
     if (!cells || *cells > kMaxCells) {
-      return Refused(LoadFailure::kNoMemory, GridCannotBeHeld(sizes[0], sizes[1], sizes[2]));
+      return RefusedSource(LoadFailure::kNoMemory, GridCannotBeHeld(sizes[0], sizes[1], sizes[2]));
     }
     detail::OpenedSliceFile opened = detail::OpenSliceFile(path);
-    if (!opened.file) return Refused(opened.outcome.failure, std::move(opened.outcome.reason));
+    if (!opened.file) return RefusedSource(opened.outcome.failure, std::move(opened.outcome.reason));
     const std::uint64_t body = static_cast<std::uint64_t>(*cells) * SampleBytes(layout.type);
     if (layout.skip > UINT64_MAX - body || opened.length != layout.skip + body) {
-      return Refused(LoadFailure::kBadFormat,
+      return RefusedSource(LoadFailure::kBadFormat,
                      detail::CellsOfType(sizes, layout.type) + " need " + std::to_string(body) +
                          " bytes after " + std::to_string(layout.skip) +
                          " skipped; the file has " + std::to_string(opened.length));
     }
-    OpenedSource source;
-    source.source = detail::MakeRawSource(std::move(opened.file), layout);
-    source.outcome.failure = LoadFailure::kNone;
-    return source;
-  } catch (const std::bad_alloc&) {
-    return Refused(LoadFailure::kNoMemory, "the reader's buffers cannot be held in memory");
-  }
+    return detail::OpenedWith(detail::MakeRawSource(std::move(opened.file), layout));
+  });
 }
 
 OpenedSource OpenDf3Source(const std::filesystem::path& path) {
-  try {
+  return detail::GuardedOpen([&] {
     detail::OpenedSliceFile opened = detail::OpenSliceFile(path);
-    if (!opened.file) return Refused(opened.outcome.failure, std::move(opened.outcome.reason));
+    if (!opened.file) return RefusedSource(opened.outcome.failure, std::move(opened.outcome.reason));
     constexpr std::size_t kHeader = 6;
     std::uint8_t header[kHeader] = {};
     std::array<std::uint16_t, 3> sizes{};
     if (opened.length >= kHeader) {
       LoadResult failure;
       if (!detail::ReadExactly(opened.file.get(), header, kHeader, 0, failure)) {
-        return Refused(failure.failure, std::move(failure.reason));
+        return RefusedSource(failure.failure, std::move(failure.reason));
       }
       for (int i = 0; i < 3; ++i) {
         sizes[i] = static_cast<std::uint16_t>(header[2 * i] << 8 | header[2 * i + 1]);
       }
     }
     if (std::string problem = Df3LengthProblem(sizes, opened.length); !problem.empty()) {
-      return Refused(LoadFailure::kBadFormat, std::move(problem));
+      return RefusedSource(LoadFailure::kBadFormat, std::move(problem));
     }
     if (sizes[0] == 0 || sizes[1] == 0 || sizes[2] == 0) {
-      return Refused(LoadFailure::kBadSize, "the df3 file holds no cell: a size is 0");
+      return RefusedSource(LoadFailure::kBadSize, "the df3 file holds no cell: a size is 0");
     }
     const int bytes = *InferDf3BytesPerCell(sizes, opened.length - kHeader);
     RawLayout layout;
@@ -153,13 +153,8 @@ OpenedSource OpenDf3Source(const std::filesystem::path& path) {
     layout.type = bytes == 1 ? SampleType::kU8 : bytes == 2 ? SampleType::kU16 : SampleType::kU32;
     layout.order = ByteOrder::kBig;
     layout.skip = kHeader;
-    OpenedSource source;
-    source.source = detail::MakeRawSource(std::move(opened.file), layout);
-    source.outcome.failure = LoadFailure::kNone;
-    return source;
-  } catch (const std::bad_alloc&) {
-    return Refused(LoadFailure::kNoMemory, "the reader's buffers cannot be held in memory");
-  }
+    return detail::OpenedWith(detail::MakeRawSource(std::move(opened.file), layout));
+  });
 }
 
 }  // namespace voxloom

@@ -424,6 +424,22 @@ const std::string kStackTiff =
 const std::string kRealTiff = TiffOf({StackSlice({0, -1, -1, 0.5, 0.75, 1})}, SampleType::kF32);
 const std::string kRealTiffDf3 = Bytes({0, 3, 0, 2, 0, 1, 191, 223, 255, 128, 0, 0});
 
+// .npy files damaged in every way the reader refuses, one each.
+const Files kDamagedNpys = {
+    {"magic.npy", "\x93NUMPX" + kNpyC.substr(6)},
+    {"version.npy", "\x93NUMPY" + Bytes({4, 0}) + kNpyC.substr(8)},
+    {"header.npy", kNpyC.substr(0, 40)},
+    {"dict.npy", Npy("|u1", false, {2, 3, 4}, AsymmetricArray(false, false)).replace(10, 1, "[")},
+    {"key.npy", "\x93NUMPY" + Bytes({1, 0, 62, 0}) +
+                    "{'descr': '|u1', 'fortran_order': False, 'shape': (2,), 'x': 1}\n"},
+    {"dtype.npy", Npy("<c8", false, {1, 1, 1}, std::string(8, '\0'))},
+    {"object.npy", Npy("|O", false, {1, 1, 1}, std::string(8, '\0'))},
+    {"fields.npy", "\x93NUMPY" + Bytes({1, 0, 70, 0}) +
+                       "{'descr': [('a', '<u2')], 'fortran_order': False, 'shape': (1, 1, 1)} \n"},
+    {"shape.npy", Npy("|u1", false, {1, 1, 1, 2}, std::string(2, '\0'))},
+    {"empty.npy", Npy("|u1", false, {0, 3, 4}, "")},
+    {"short.npy", kNpyC.substr(0, kNpyC.size() - 1)}};
+
 // clang-format off
 const CliCase kCases[] = {
     // Where the output goes.
@@ -1392,19 +1408,7 @@ const CliCase kCases[] = {
            "a[z][y][x]"),
      {{"c.npy", kNpyC}}},
     {"NpyRefusedWithTheReason",
-     {{"magic.npy", "\x93NUMPX" + kNpyC.substr(6)},
-      {"version.npy", "\x93NUMPY" + Bytes({4, 0}) + kNpyC.substr(8)},
-      {"header.npy", kNpyC.substr(0, 40)},
-      {"dict.npy", Npy("|u1", false, {2, 3, 4}, AsymmetricArray(false, false)).replace(10, 1, "[")},
-      {"key.npy", "\x93NUMPY" + Bytes({1, 0, 62, 0}) +
-                   "{'descr': '|u1', 'fortran_order': False, 'shape': (2,), 'x': 1}\n"},
-      {"dtype.npy", Npy("<c8", false, {1, 1, 1}, std::string(8, '\0'))},
-      {"object.npy", Npy("|O", false, {1, 1, 1}, std::string(8, '\0'))},
-      {"fields.npy", "\x93NUMPY" + Bytes({1, 0, 70, 0}) +
-                     "{'descr': [('a', '<u2')], 'fortran_order': False, 'shape': (1, 1, 1)} \n"},
-      {"shape.npy", Npy("|u1", false, {1, 1, 1, 2}, std::string(2, '\0'))},
-      {"empty.npy", Npy("|u1", false, {0, 3, 4}, "")},
-      {"short.npy", kNpyC.substr(0, kNpyC.size() - 1)}},
+     kDamagedNpys,
      "for f in magic version header dict key dtype object fields shape empty short; do "
      "$CLI convert $f.npy; done; exit 0", 0,
      {"voxloom-cli: magic.npy: the file is not a NumPy array: it does not start with \\x93NUMPY "
@@ -1426,19 +1430,7 @@ const CliCase kCases[] = {
       "voxloom-cli: empty.npy: the shape (0, 3, 4) holds no cell",
       "voxloom-cli: short.npy: the shape (2, 3, 4) of '|u1' needs 24 bytes after the 128-byte "
       "header; the file has 23"},
-     {{"magic.npy", "\x93NUMPX" + kNpyC.substr(6)},
-      {"version.npy", "\x93NUMPY" + Bytes({4, 0}) + kNpyC.substr(8)},
-      {"header.npy", kNpyC.substr(0, 40)},
-      {"dict.npy", Npy("|u1", false, {2, 3, 4}, AsymmetricArray(false, false)).replace(10, 1, "[")},
-      {"key.npy", "\x93NUMPY" + Bytes({1, 0, 62, 0}) +
-                   "{'descr': '|u1', 'fortran_order': False, 'shape': (2,), 'x': 1}\n"},
-      {"dtype.npy", Npy("<c8", false, {1, 1, 1}, std::string(8, '\0'))},
-      {"object.npy", Npy("|O", false, {1, 1, 1}, std::string(8, '\0'))},
-      {"fields.npy", "\x93NUMPY" + Bytes({1, 0, 70, 0}) +
-                     "{'descr': [('a', '<u2')], 'fortran_order': False, 'shape': (1, 1, 1)} \n"},
-      {"shape.npy", Npy("|u1", false, {1, 1, 1, 2}, std::string(2, '\0'))},
-      {"empty.npy", Npy("|u1", false, {0, 3, 4}, "")},
-      {"short.npy", kNpyC.substr(0, kNpyC.size() - 1)}}},
+     kDamagedNpys},
     {"PreviewAndCheckOfNpy", {{"c.npy", kNpyF}},
      "$CLI check c.npy && $CLI preview c.npy -o p.png && head -c 8 p.png > sig && rm p.png", 0, {},
      {{"c.npy", kNpyF}, {"sig", kPngSignature}}, "c.npy: 4 x 3 x 2, 24 values\n"},

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <string>
 
 #include "core/sources/raw_source.h"
 #include "core/text/load_result.h"
@@ -31,6 +33,26 @@ std::string CellsOfType(const std::array<std::int32_t, 3>& sizes, SampleType typ
 // The source of an opened file laid out as layout says, which the caller has checked the
 // file's length against.
 std::unique_ptr<SampleSource> MakeRawSource(SliceFile file, const RawLayout& layout);
+
+// Why a reader's buffers could not be had.
+inline constexpr const char* kBuffersCannotBeHeld = "the reader's buffers cannot be held in memory";
+
+// What an Open gives when it refuses the file, or when it has made the source.
+OpenedSource RefusedSource(LoadFailure failure, std::string reason);
+OpenedSource OpenedWith(std::unique_ptr<SampleSource> source);
+
+// Calls open(), which returns an OpenedSource, turning an allocation that fails into kNoMemory.
+template <class Open>
+OpenedSource GuardedOpen(Open&& open) noexcept {
+  try {
+    return open();
+  } catch (const std::bad_alloc&) {
+    OpenedSource refused;
+    refused.outcome.failure = LoadFailure::kNoMemory;
+    refused.outcome.reason = kBuffersCannotBeHeld;
+    return refused;
+  }
+}
 
 // Reads size bytes at offset, or fills failure (kCannotRead) with why not.
 bool ReadExactly(std::FILE* file, void* buffer, std::size_t size, std::uint64_t offset,
