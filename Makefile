@@ -102,3 +102,14 @@ fuzz-coverage: deps
 package: build
 	cmake --build --preset default --target package
 	@ls build/default/voxloom_*.deb
+
+# voxloom-cli.exe for 64-bit Windows, cross-built with mingw-w64, in a zip for Windows users;
+# wine runs its tests.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine64 zip
+WINDOWS_ZIP := build/windows/voxloom-windows-x86_64.zip
+
+windows:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(WINDOWS_PACKAGES)"
+	cmake --preset windows
+	cmake --build --preset windows
+	scripts/windows-zip.sh build/windows/cli/voxloom-cli.exe $(WINDOWS_ZIP)

@@ -9,6 +9,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/shown_name.h"
+#include "core/sources/image_stack.h"
 #include "core/sources/vdb_source.h"
 
 namespace voxloom::cli {
@@ -86,8 +87,11 @@ void DescribeProgram(CLI::App& program) {
       "into the cell's range (0 to 255 at 8 bits), real numbers mapped linearly by --range.");
   // The optional parts of the build follow the version, so that a user can tell what this one reads.
   const std::optional<std::string> vdb = VdbLibraryVersion();
-  program.set_version_flag("-v,--version", std::string(kProgramName) + " " VOXLOOM_VERSION +
-                                               "\nvdb: " + (vdb ? "OpenVDB " + *vdb : "not built"));
+  const std::optional<std::string> tiff = TiffLibraryVersion();
+  program.set_version_flag("-v,--version",
+                           std::string(kProgramName) + " " VOXLOOM_VERSION + "\nvdb: " +
+                               (vdb ? "OpenVDB " + *vdb : "not built") +
+                               "\ntiff: " + (tiff ? *tiff : "not built"));
   program.require_subcommand(1);
   program.footer("Exit status: 0 when every input succeeded, 1 when any failed, 2 for a usage "
                  "error.\nSee voxloom-cli(1) for examples.");

@@ -354,4 +354,8 @@ OpenedImageStack OpenImageStack(std::span<const std::filesystem::path> files,
   }
 }
 
+#if !VOXLOOM_HAVE_TIFF
+std::optional<std::string> TiffLibraryVersion() { return std::nullopt; }
+#endif
+
 }  // namespace voxloom

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/sources/sample_source.h"
@@ -56,5 +57,9 @@ std::size_t FileOfSlice(std::span<const std::int32_t> slicesPerFile, std::int32_
 // An empty list is refused (kCannotOpen). No exception escapes.
 OpenedImageStack OpenImageStack(std::span<const std::filesystem::path> files,
                                 std::optional<ImageChannel> channel);
+
+// The version of libtiff that reads TIFF images, "libtiff 4.5.0"; nothing in a build without
+// it, which refuses them.
+std::optional<std::string> TiffLibraryVersion();
 
 }  // namespace voxloom

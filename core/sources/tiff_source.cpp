@@ -280,3 +280,16 @@ OpenedImageFile OpenTiffFile(const std::filesystem::path& path) {
 }
 
 }  // namespace voxloom::detail
+
+namespace voxloom {
+
+std::optional<std::string> TiffLibraryVersion() {
+  // "LIBTIFF, Version 4.5.0" and the copyright lines after it.
+  const std::string_view text = TIFFGetVersion();
+  const std::size_t from = text.find("Version ");
+  if (from == std::string_view::npos) return "libtiff";
+  const std::string_view rest = text.substr(from + 8);
+  return "libtiff " + std::string(rest.substr(0, rest.find('\n')));
+}
+
+}  // namespace voxloom

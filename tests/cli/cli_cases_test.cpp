@@ -768,8 +768,8 @@ const CliCase kCases[] = {
      {{"cloud.txt", kCloud}}, "-: 4 x 3 x 2, 24 values\n"},
 
     // Help, version, and no progress line where no terminal shows it.
-    {"Version", {}, "$CLI --version", 0, {}, {}, "voxloom-cli " VOXLOOM_VERSION "\nvdb: " VOXLOOM_VDB "\n"},
-    {"VersionShort", {}, "$CLI -v", 0, {}, {}, "voxloom-cli " VOXLOOM_VERSION "\nvdb: " VOXLOOM_VDB "\n"},
+    {"Version", {}, "$CLI --version", 0, {}, {}, "voxloom-cli " VOXLOOM_VERSION "\nvdb: " VOXLOOM_VDB "\ntiff: " VOXLOOM_TIFF "\n"},
+    {"VersionShort", {}, "$CLI -v", 0, {}, {}, "voxloom-cli " VOXLOOM_VERSION "\nvdb: " VOXLOOM_VDB "\ntiff: " VOXLOOM_TIFF "\n"},
     {"HelpOnStandardOutput", {}, "$CLI convert --help | sed -n 2p", 0, {}, {},
      "Usage: voxloom-cli convert [OPTIONS] INPUT...\n"},
     {"HelpCommand", {}, "$CLI help > a && $CLI --help | cmp - a && sed -n 2p a && rm a", 0, {},
