@@ -180,7 +180,12 @@ SaveResult SaveToPath(const fs::path& path, const FileContents& contents, Existi
   }
 
   TemporaryFile temporary;
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(L".");
+  std::error_code unknown;
+  const fs::path whole = fs::absolute(path, unknown);
+  const fs::path folder =
+      !unknown && whole.has_parent_path() ? whole.parent_path()
+      : path.has_parent_path()            ? path.parent_path()
+                                          : fs::path(L".");
   if (const DWORD error = temporary.Create(folder); error != 0) return Failure(shown, error);
   // Room is reserved first, so that a full disk fails before any byte is written.
   FILE_ALLOCATION_INFO room{};
@@ -200,12 +205,14 @@ SaveResult SaveToPath(const fs::path& path, const FileContents& contents, Existi
   if (systemError != 0) return Failure(shown, systemError);
 
   // ReplaceFileW keeps the target's attributes, owner and security; a new file takes its name
-  // by a move that reaches the disk before it returns.
+  // by a move that reaches the disk before it returns. Both are given whole paths, which
+  // ReplaceFileW needs to tell the target's folder.
+  const fs::path& target = unknown ? path : whole;
   const bool placed =
-      replacing ? ReplaceFileW(path.c_str(), temporary.Path().c_str(), nullptr,
+      replacing ? ReplaceFileW(target.c_str(), temporary.Path().c_str(), nullptr,
                                REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
                                nullptr, nullptr) != 0
-                : MoveFileExW(temporary.Path().c_str(), path.c_str(),
+                : MoveFileExW(temporary.Path().c_str(), target.c_str(),
                               MOVEFILE_WRITE_THROUGH | (existing == ExistingFile::kKeep
                                                             ? 0
                                                             : MOVEFILE_REPLACE_EXISTING)) != 0;
