@@ -56,6 +56,17 @@ InputReport ConvertOne(const ConvertOptions& options, const InputFormat& format,
                      readerThreads, progress, format, measured);
 }
 
+// The outputs of one of several grids read from each input: the grid's name before each
+// output's extension (smoke.df3 becomes smoke.density.df3).
+OutputPlan WithGridNames(OutputPlan plan, const std::string& grid) {
+  for (OutputTarget& output : plan.outputs) {
+    const std::filesystem::path& path = output.path;
+    output.path = path.parent_path() /
+                  (path.stem().string() + "." + grid + path.extension().string());
+  }
+  return plan;
+}
+
 // What became of the inputs of a batch, counted as their reports come in, from any thread.
 class BatchTally {
  public:
@@ -182,9 +193,26 @@ ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
   const std::optional<DeepMapping> mapping =
       MappingOf(options.run.mapping, options.run.inputs, range, error);
   if (!error.empty()) return ReportUsageError(command, error);
-  const std::optional<InputFormat> format =
-      FormatOf(InputLayout(run.blankSeparated), run.source, error);
-  if (!format) return ReportUsageError(command, error);
+  // Each grid of several is read as an input format of its own, into outputs of its own.
+  const std::vector<std::string> grids = VdbGridsRead(run.source.vdb);
+  std::vector<InputFormat> formats;
+  for (const std::string& grid : grids) {
+    if (grids.size() > 1 && (grid.empty() || grid.find('/') != std::string::npos)) {
+      return ReportUsageError(command, "--grid " + QuotedName(grid) +
+                                           ": the grids' names go into the names of the files, "
+                                           "so none may be empty or hold a /");
+    }
+    SourceOptions source = run.source;
+    source.vdb.grids = grid.empty() ? std::vector<std::string>{} : std::vector{grid};
+    const std::optional<InputFormat> format =
+        FormatOf(InputLayout(run.blankSeparated), source, error);
+    if (!format) return ReportUsageError(command, error);
+    formats.push_back(*format);
+  }
+  if (grids.size() > 1 && options.output == kStandardStream) {
+    return ReportUsageError(command, "-o -: the df3 files of several grids cannot all go to "
+                                     "standard output");
+  }
   if (const std::string missing = MissingOutputFolders(plan.outputs); !missing.empty()) {
     return ReportErrors(missing);
   }
@@ -200,10 +228,17 @@ ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
   }
   EndOnInterruptBetweenWrites();
   BatchTally tally;
-  const ExitStatus status =
-      ConvertAll(options, *format, run, plan, mapping,
-                 range && range->kind == RangeOption::Kind::kAutoAll, tally);
-  if (inputs.size() > 1) console.Note(tally.Line(inputs.size()));
+  ExitStatus status = ExitStatus::kSuccess;
+  for (std::size_t g = 0; g < grids.size(); ++g) {
+    // --range auto-all finds one range per grid, over every input.
+    if (ConvertAll(options, formats[g], run, grids.size() > 1 ? WithGridNames(plan, grids[g]) : plan,
+                   mapping, range && range->kind == RangeOption::Kind::kAutoAll,
+                   tally) != ExitStatus::kSuccess) {
+      status = ExitStatus::kFailure;
+    }
+  }
+  const std::size_t converted = inputs.size() * grids.size();
+  if (converted > 1) console.Note(tally.Line(converted));
   return status;
 }
 

@@ -30,6 +30,10 @@ void AddConvertOptions(CLI::App& command, ConvertOptions& options) {
                    "Mirror the y axis, for data laid out like an image with row 0 at the top");
   AddMappingOptions(command, options.run.mapping);
   AddSourceOptions(command, options.run.source);
+  command.get_option("--grid")->description(
+      "Of an OpenVDB input, the grid to read (default: the one named density, or the only one "
+      "of single values); given again, each grid goes to a df3 of its own, the grid's name "
+      "before the extension of the output (smoke.density.df3, df3/f0001.flame.df3)");
 }
 
 }  // namespace voxloom::cli

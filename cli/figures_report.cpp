@@ -95,7 +95,8 @@ std::string ValueType(const VdbGridInfo& grid) {
 
 std::string GridLines(const VdbGridInfo& grid) {
   std::string text = "  " + ShownName(grid.name) + ": " + ValueType(grid) + ", " +
-                     std::to_string(grid.activeVoxels) + " active voxels";
+                     std::to_string(grid.activeVoxels) +
+                     (grid.activeVoxels == 1 ? " active voxel" : " active voxels");
   if (const std::optional<VdbBox>& box = grid.activeBox) {
     std::array<std::int32_t, 3> sizes{};
     text += " in ";

@@ -87,12 +87,18 @@ void AddSourceOptions(CLI::App& command, SourceOptions& options) {
           "alpha, or luma (0.2126 r + 0.7152 g + 0.0722 b, rounded); grey images need none")
       ->type_name("r|g|b|a|luma")
       ->check(CLI::IsMember({"r", "g", "b", "a", "luma"}).description(""));
+  AddVdbOptions(command, options.vdb);
 }
 
 std::optional<InputFormat> FormatOf(const TextLayout& layout, const SourceOptions& options,
                                     std::string& error) {
+  if (options.vdb.grids.size() > 1) {
+    error = "--grid is given once, except to convert";
+    return std::nullopt;
+  }
   InputFormat format{layout, std::nullopt, options.axes.value_or("zyx"), options.channel,
-                     options.stackFiles};
+                     options.stackFiles,
+                     VdbChoice(options.vdb, options.vdb.grids.empty() ? "" : options.vdb.grids[0])};
   if (!IsArrayAxes(format.axes)) {
     error = "--axes " + format.axes + ": give x, y and z in the order of the array's indices, "
             "e.g. zyx for a[z][y][x]";
@@ -120,6 +126,7 @@ InputKind KindOf(const std::string& input, const InputFormat& format) {
   if (HasExtension(input, ".df3")) return InputKind::kDf3;
   if (HasExtension(input, ".npy")) return InputKind::kNpy;
   if (IsImageFileName(InputPath(input))) return InputKind::kImageStack;
+  if (HasExtension(input, ".vdb")) return InputKind::kVdb;
   return InputKind::kText;
 }
 
@@ -129,6 +136,7 @@ const char* KindName(InputKind kind) {
     case InputKind::kRaw: return "raw";
     case InputKind::kNpy: return "npy";
     case InputKind::kImageStack: return "image stack";
+    case InputKind::kVdb: return "OpenVDB";
     case InputKind::kText: break;
   }
   return "voxel text";
@@ -150,6 +158,7 @@ OpenedSource OpenInputSource(const std::string& input, InputKind kind, const Inp
     }
     return OpenStackInput(folder.files, format.channel);
   }
+  if (kind == InputKind::kVdb) return OpenVdbGrid(path, format.vdb);
   return OpenDf3Source(path);
 }
 

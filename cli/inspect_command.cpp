@@ -6,6 +6,7 @@
 #include "cli/batch.h"
 #include "cli/deep_conversion.h"
 #include "cli/density_input.h"
+#include "cli/diagnostics.h"
 #include "cli/figures_report.h"
 #include "cli/input_run.h"
 #include "cli/read_input.h"
@@ -23,9 +24,21 @@ struct InspectOptions {
 InputReport InspectOne(const InspectOptions& options, const InputFormat& format,
                        const DeepMapping& mapping, const std::string& input,
                        unsigned readerThreads, ReadProgress progress) {
+  InputReport report;
+  // An OpenVDB file lists its grids, unless --grid names the one to inspect as a volume.
+  if (KindOf(input, format) == InputKind::kVdb && options.run.source.vdb.grids.empty()) {
+    const VdbListing listing = ListVdbGrids(InputPath(input));
+    report.failed = !listing.outcome.ok();
+    if (report.failed) report.errors = FileMessage(input, listing.outcome.reason);
+    if (options.json) {
+      report.output = GridListJson(input, listing);
+    } else if (!report.failed) {
+      report.output = GridListText(input, listing);
+    }
+    return report;
+  }
   const DensityInput read =
       DensityInput::Read(input, readerThreads, std::move(progress), format, mapping);
-  InputReport report;
   report.notes = read.Notes();
   if (!read.Ok()) {
     report.errors = read.Error();
@@ -62,9 +75,10 @@ Subcommand AddInspectCommand(CLI::App& program) {
       "reader refuses them");
   AddRunOptions(*command, options->run);
   command->get_option("INPUT")->description(
-      "Files ending in .df3 are read as df3, those ending in .npy as NumPy arrays, any under "
-      "--raw as raw files, any other as voxel text; - reads voxel text from standard input, -- "
-      "ends the options");
+      "Files ending in .df3 are read as df3, those ending in .npy as NumPy arrays, .vdb as "
+      "OpenVDB (its grids listed, unless --grid names one to inspect), any under --raw as raw "
+      "files, any other as voxel text; - reads voxel text from standard input, -- ends the "
+      "options");
   command->get_option("--quiet")->description(
       "Print the report and the errors, nothing else: no progress line");
   command->add_flag("--json", options->json,

@@ -45,8 +45,7 @@ void AddVdbOptions(CLI::App& command, VdbOptions& options, bool grids) {
     command
         .add_option("--grid", options.grids,
                     "Of an OpenVDB input, the grid to read (default: the one named density, or "
-                    "the only one of single values); given again, each grid is written to a "
-                    "file of its own, named with the grid")
+                    "the only one of single values)")
         ->type_name("NAME")
         ->take_all();
   }
