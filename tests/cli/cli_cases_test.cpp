@@ -255,6 +255,27 @@ VdbFixtureGrid SmokeDensity() {
   return grid;
 }
 const std::string kSmokeVdb = VdbFile({SmokeDensity()});
+// The grid's df3 through --range 0:1: 255 at its first cell, 0.5 as 128 at its last.
+const std::string kSmokeDf3 = Bytes({0, 2, 0, 3, 0, 4, 255}) + std::string(22, '\0') + Bytes({128});
+const std::string kSmokeZUpDf3 =
+    Bytes({0, 2, 0, 4, 0, 3, 255}) + std::string(22, '\0') + Bytes({128});
+// A fire of one voxel in three grids, velocity a vector; the frames of a simulation.
+VdbFixtureGrid OneVoxel(const std::string& name, double value) {
+  VdbFixtureGrid grid;
+  grid.name = name;
+  grid.voxels = {{{-3, 5, 7}, {value, 0, 0}}};
+  return grid;
+}
+std::string FireVdb(double density, double flame) {
+  VdbFixtureGrid velocity = OneVoxel("velocity", 3);
+#if VOXLOOM_VDB_BUILT
+  velocity.kind = VdbFixtureGrid::Kind::kVec3s;
+  velocity.voxels[0].value = {3, 0, 4};
+#endif
+  return VdbFile({OneVoxel("density", density), OneVoxel("flame", flame), velocity});
+}
+const std::string kFireVdb = FireVdb(1, 0.5);
+const std::string kFire2Vdb = FireVdb(4, 2);
 // A df3 of the grid's shape, and of its shape with z up.
 const std::string kSmokeShapeDf3 = Bytes({0, 2, 0, 3, 0, 4}) + std::string(24, '\0');
 const std::string kSmokeZUpShapeDf3 = Bytes({0, 2, 0, 4, 0, 3}) + std::string(24, '\0');
@@ -1512,6 +1533,82 @@ const CliCase kCases[] = {
      "$CLI inspect --json scan | grep -o '\"bits\":16,\"cells\":6,\"file\":\"scan\",\"format\":\"image stack\"'",
      0, {}, {{"scan/a.png", kSliceL16Png}},
      "\"bits\":16,\"cells\":6,\"file\":\"scan\",\"format\":\"image stack\"\n"},
+    // OpenVDB files: the density grid, or the grids named, through a range as real values.
+    {"VdbDensityThroughARange", {{"smoke.vdb", kSmokeVdb}}, "$CLI convert smoke.vdb --range 0:1",
+     0, {}, {{"smoke.vdb", kSmokeVdb}, {"smoke.df3", kSmokeDf3}}, "", Needs::kVdb},
+    {"VdbRealsNeedARange", {{"smoke.vdb", kSmokeVdb}}, "$CLI convert smoke.vdb", 1,
+     {"voxloom-cli: smoke.vdb: the samples are f32 real values; real values need --range (e.g. "
+      "--range auto)"},
+     {{"smoke.vdb", kSmokeVdb}}, "", Needs::kVdb},
+    {"VdbWithZUp", {{"smoke.vdb", kSmokeVdb}}, "$CLI convert smoke.vdb --range 0:1 --z-up", 0,
+     {}, {{"smoke.vdb", kSmokeVdb}, {"smoke.df3", kSmokeZUpDf3}}, "", Needs::kVdb},
+    {"VdbInABox", {{"smoke.vdb", kSmokeVdb}},
+     "$CLI convert smoke.vdb --range 0:1 --bbox=-1,0,0:0,0,0 -o b.df3", 0, {},
+     {{"smoke.vdb", kSmokeVdb}, {"b.df3", Bytes({0, 2, 0, 1, 0, 1, 0, 255})}}, "", Needs::kVdb},
+    {"VdbGridsEachToTheirOwnFile", {{"fire.vdb", kFireVdb}},
+     "mkdir out && $CLI convert fire.vdb --grid flame --grid density --range 0:1 -o out/", 0,
+     {"voxloom-cli: 2 inputs: 2 converted, 0 failed, 0 skipped"},
+     {{"fire.vdb", kFireVdb}, {"out/fire.density.df3", OneCellDf3(255)},
+      {"out/fire.flame.df3", OneCellDf3(128)}}, "", Needs::kVdb},
+    // A cache folder of frames into numbered frames per grid, each grid through its own range.
+    {"VdbFramesPerGridThroughOneRangeEach", {{"c/f1.vdb", kFireVdb}, {"c/f2.vdb", kFire2Vdb}},
+     "mkdir df3 && $CLI convert c/f*.vdb --grid density --grid flame --range auto-all "
+     "-o 'df3/s%02d.df3' --start-number 1", 0,
+     {"voxloom-cli: range 1:4 over 2 inputs", "voxloom-cli: range 0.5:2 over 2 inputs",
+      "voxloom-cli: 4 inputs: 4 converted, 0 failed, 0 skipped"},
+     {{"c/f1.vdb", kFireVdb}, {"c/f2.vdb", kFire2Vdb}, {"df3/s01.density.df3", OneCellDf3(0)},
+      {"df3/s02.density.df3", OneCellDf3(255)}, {"df3/s01.flame.df3", OneCellDf3(0)},
+      {"df3/s02.flame.df3", OneCellDf3(255)}}, "", Needs::kVdb},
+    {"VdbVectorByItsComponent", {{"fire.vdb", kFireVdb}},
+     "$CLI convert fire.vdb --grid velocity --range 0:5 -o v.df3 || "
+     "$CLI convert fire.vdb --grid velocity --component length --range 0:10 -o v.df3", 0,
+     {"voxloom-cli: fire.vdb: grid \"velocity\" holds vectors (vec3s): a component must be "
+      "chosen"},
+     {{"fire.vdb", kFireVdb}, {"v.df3", OneCellDf3(128)}}, "", Needs::kVdb},
+    {"VdbOfAGridItHasNot", {{"fire.vdb", kFireVdb}}, "$CLI convert fire.vdb --grid smoke --range 0:1", 1,
+     {"voxloom-cli: fire.vdb: the file holds no grid named \"smoke\"; its grids: \"density\", "
+      "\"flame\", \"velocity\""},
+     {{"fire.vdb", kFireVdb}}, "", Needs::kVdb},
+    {"VdbThatIsNot", {{"a.vdb", kCloud}}, "$CLI inspect a.vdb; $CLI convert a.vdb --range 0:1", 1,
+     {"voxloom-cli: a.vdb: not an OpenVDB file", "voxloom-cli: a.vdb: not an OpenVDB file"},
+     {{"a.vdb", kCloud}}, "", Needs::kVdb},
+    {"VdbCutShort", {{"a.vdb", kFireVdb.substr(0, kFireVdb.size() / 2)}},
+     "$CLI convert a.vdb --range 0:1", 1,
+     {"voxloom-cli: a.vdb: the OpenVDB file is damaged or cut short (RuntimeError: Expected to "
+      "read a 131072-byte chunk, got a 0-byte chunk)"},
+     {{"a.vdb", kFireVdb.substr(0, kFireVdb.size() / 2)}}, "", Needs::kVdb},
+    {"VdbGridsListed", {{"smoke.vdb", kSmokeVdb}}, "$CLI inspect smoke.vdb", 0, {},
+     {{"smoke.vdb", kSmokeVdb}},
+     "smoke.vdb: OpenVDB, 1 grid\n"
+     "  density: float, 2 active voxels in 0..1 x 0..2 x 0..3 (2 x 3 x 4)\n"
+     "    voxel size 0.5 x 0.5 x 0.5, index 0,0,0 at 10,20,30, background 0\n", Needs::kVdb},
+    {"VdbGridsListedInJson", {{"smoke.vdb", kSmokeVdb}, {"a.vdb", "x"}},
+     "$CLI inspect --json smoke.vdb a.vdb", 1, {"voxloom-cli: a.vdb: not an OpenVDB file"},
+     {{"smoke.vdb", kSmokeVdb}, {"a.vdb", "x"}},
+     "{\"file\":\"smoke.vdb\",\"format\":\"OpenVDB\",\"grids\":[{\"activeBox\":{\"max\":[1,2,3],"
+     "\"min\":[0,0,0]},\"activeVoxels\":2,\"background\":\"0\",\"name\":\"density\","
+     "\"origin\":[10.0,20.0,30.0],\"savedAsHalf\":false,\"transform\":[[0.5,0.0,0.0,0.0],"
+     "[0.0,0.5,0.0,0.0],[0.0,0.0,0.5,0.0],[10.0,20.0,30.0,1.0]],\"type\":\"float\","
+     "\"voxelSize\":[0.5,0.5,0.5]}]}\n"
+     "{\"error\":\"not an OpenVDB file\",\"file\":\"a.vdb\",\"format\":\"OpenVDB\"}\n",
+     Needs::kVdb},
+    {"VdbGridInspectedAsAVolume", {{"fire.vdb", kFireVdb}},
+     "$CLI inspect fire.vdb --grid flame --range 0:1 | head -1", 0, {}, {{"fire.vdb", kFireVdb}},
+     "fire.vdb: OpenVDB, 1 x 1 x 1 cells of 8 bits\n", Needs::kVdb},
+    {"VdbGridOnceExceptToConvert", {{"fire.vdb", kFireVdb}},
+     "$CLI check fire.vdb --grid flame --grid density", 2,
+     Usage("--grid is given once, except to convert", "voxloom-cli check"),
+     {{"fire.vdb", kFireVdb}}},
+    {"VdbGridsNotToStandardOutput", {{"fire.vdb", kFireVdb}},
+     "$CLI convert fire.vdb --grid flame --grid density -o -", 2,
+     Usage("-o -: the df3 files of several grids cannot all go to standard output"),
+     {{"fire.vdb", kFireVdb}}},
+    {"VdbBoxOfNoForm", {{"fire.vdb", kFireVdb}}, "$CLI convert fire.vdb --bbox 1,2,3", 2,
+     Usage("--bbox wants X0,Y0,Z0:X1,Y1,Z1 in whole index coordinates, not \"1,2,3\""),
+     {{"fire.vdb", kFireVdb}}},
+    {"VdbWithoutOpenVdb", {{"smoke.vdb", "not read"}}, "$CLI convert smoke.vdb --range 0:1", 1,
+     {"voxloom-cli: smoke.vdb: this build of voxloom reads no OpenVDB files"},
+     {{"smoke.vdb", "not read"}}, "", Needs::kNoVdb},
     {"CheckSaysRealsNeedARange", {{"sim.txt", kSim}}, "$CLI check sim.txt", 1,
      {"voxloom-cli: sim.txt:2:1: \"-1.5\" is not a whole number; real values need --range "
       "(e.g. --range auto)"},
