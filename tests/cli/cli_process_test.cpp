@@ -137,7 +137,7 @@ TEST(CliCompletion, OffersSubcommandsOptionsAndFiles) {
   EXPECT_EQ(run.standardOutput,
             "convert check inspect preview scene help --help --version\n"
             "--jobs --quiet --progress --separator --help --depth --range --raw --skip --axes --stack "
-            "--channel\n"
+            "--channel --grid --bbox --component --z-up\n"
             "--natural-sort --no-clobber\ncloud.txt\nconvert check\nwhitespace\n--axes\n"
             "xyz xzy\n");
 }
