@@ -13,7 +13,6 @@ Usage: bench/vdb_peer.py PATH/TO/voxloom-cli [SIZE] [RUNS]
 """
 
 import os
-import resource
 import statistics
 import subprocess
 import sys
@@ -57,11 +56,11 @@ def timed(command, runs):
 
 
 def peak_mib(command):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
-    after = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    # ru_maxrss of the children is the largest of them so far: run the smaller one first.
-    return max(before, after) / 1024
+    # Measured by /usr/bin/time, a small process of its own: a child forked from this one would
+    # count this one's memory as its own.
+    run = subprocess.run(["/usr/bin/time", "-f", "%M", *command], check=True,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    return int(run.stderr.split()[-1]) / 1024
 
 
 def main():

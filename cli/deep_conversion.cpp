@@ -30,7 +30,8 @@ ReadProgress HalfOf(const ReadProgress& progress, std::optional<std::uint64_t> s
 
 // The range of an input's values by a first read, in the outcome's foundRange.
 LoadResult FindRangeOf(const std::string& input, unsigned readerThreads,
-                       const ReadProgress& progress, const InputFormat& format) {
+                       const ReadProgress& progress, const InputFormat& format,
+                       SampleSource* opened) {
   const InputKind kind = KindOf(input, format);
   if (kind == InputKind::kText) {
     RangeResult found = FindValueRange(InputPath(input),
@@ -38,17 +39,22 @@ LoadResult FindRangeOf(const std::string& input, unsigned readerThreads,
     if (found.load.ok()) found.load.foundRange = found.range;
     return found.load;
   }
-  OpenedSource opened = OpenInputSource(input, kind, format);
-  if (!opened.source) return opened.outcome;
-  return FindSampleRange(*opened.source, progress);
+  OpenedSource own;
+  if (!opened) {
+    own = OpenInputSource(input, kind, format);
+    if (!own.source) return own.outcome;
+    opened = own.source.get();
+  }
+  return FindSampleRange(*opened, progress);
 }
 
 // Reads an input into volume, made anew at the mapping's depth or, without one, the input's
-// own, through range when there is one, telling cellsFinal how far it got.
+// own, through range when there is one, telling cellsFinal how far it got. An input of
+// another kind is read from opened when it is set, else opened here.
 LoadResult LoadInput(const std::string& input, const std::optional<CellDepth>& depth,
                      const std::optional<ValueRange>& range, unsigned readerThreads,
                      const ReadProgress& progress, const InputFormat& format, Volume& volume,
-                     const FinalCells& cellsFinal) {
+                     const FinalCells& cellsFinal, SampleSource* opened) {
   const InputKind kind = KindOf(input, format);
   if (kind == InputKind::kText) {
     volume = Volume(depth.value_or(CellDepth::k8));
@@ -57,12 +63,15 @@ LoadResult LoadInput(const std::string& input, const std::optional<CellDepth>& d
     return range ? ReadVoxelText(InputPath(input), volume, *range, settings)
                  : ReadVoxelText(InputPath(input), volume, settings);
   }
-  OpenedSource opened = OpenInputSource(input, kind, format);
+  OpenedSource own;
+  if (!opened) {
+    own = OpenInputSource(input, kind, format);
+    opened = own.source.get();
+  }
   volume = Volume(depth.value_or(
-      opened.source ? NaturalDepth(opened.source->Type()).value_or(CellDepth::k8)
-                    : CellDepth::k8));
-  if (!opened.source) return opened.outcome;
-  return LoadSamples(*opened.source, volume, range, progress, cellsFinal);
+      opened ? NaturalDepth(opened->Type()).value_or(CellDepth::k8) : CellDepth::k8));
+  if (!opened) return own.outcome;
+  return LoadSamples(*opened, volume, range, progress, cellsFinal);
 }
 
 }  // namespace
@@ -111,14 +120,15 @@ std::string ConstantNote(const ValueRange& range) {
 InputReport FindInputRange(const std::string& input, unsigned readerThreads,
                            const ReadProgress& progress, const InputFormat& format,
                            std::optional<ValueRange>& range,
-                           std::optional<FileIdentity>& identity, LoadResult* load) {
+                           std::optional<FileIdentity>& identity, LoadResult* load,
+                           SampleSource* opened) {
   InputReport report;
   identity = IdentityOf(input);
   // Standard input, a regular file here, is read through the offset the shell left: it is put
   // back where it stood, so that the second read sees the same bytes.
   const std::optional<std::int64_t> start =
       InputPath(input) == kStandardInputPath ? StandardInputOffset() : std::nullopt;
-  const LoadResult found = FindRangeOf(input, readerThreads, progress, format);
+  const LoadResult found = FindRangeOf(input, readerThreads, progress, format, opened);
   if (load != nullptr) *load = found;
   if (start && !SeekStandardInput(*start) && found.ok()) {
     report.errors = FileMessage(input, std::string("standard input could not be read again: ") +
@@ -157,9 +167,22 @@ void ReadMappedInto(MappedInput& read, const std::string& input, const DeepMappi
   InputReport& report = read.report;
   std::optional<ValueRange> range = mapping.range;
   const std::optional<std::uint64_t> size = InputSize(input);
+  // A source of samples serves both reads of --range auto: opened again, a compressed file
+  // (OpenVDB) would be decoded again.
+  const InputKind kind = KindOf(input, format);
+  OpenedSource shared;
+  if (mapping.ownRange && kind != InputKind::kText) {
+    shared = OpenInputSource(input, kind, format);
+    if (!shared.source) {
+      read.loaded = shared.outcome;
+      report.errors = LoadFailureMessage(input, shared.outcome);
+      report.failed = true;
+      return;
+    }
+  }
   if (mapping.ownRange) {
     report = FindInputRange(input, readerThreads, HalfOf(progress, size, false), format, range,
-                            measured, &read.loaded);
+                            measured, &read.loaded, shared.source.get());
     if (report.failed) return;
     if (!range->IsMappable()) {
       report.errors = FileMessage(input, TooWideMessage(*range));
@@ -173,7 +196,7 @@ void ReadMappedInto(MappedInput& read, const std::string& input, const DeepMappi
   }
   const ReadProgress readProgress = mapping.ownRange ? HalfOf(progress, size, true) : progress;
   read.loaded = LoadInput(input, mapping.depth, range, readerThreads, readProgress, format,
-                          read.volume, cellsFinal);
+                          read.volume, cellsFinal, shared.source.get());
   if (!read.loaded.ok()) {
     report.errors = LoadFailureMessage(input, read.loaded);
     report.failed = true;

@@ -77,11 +77,13 @@ InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
 
 // The range of input's values, for a batch's one range (--range auto-all), and the
 // identity of the input before it was read; the report holds the reader's error when there is
-// no range, and load, when given, the reader's outcome.
+// no range, and load, when given, the reader's outcome. An input of a kind other than text
+// is read from opened when it is set (the source the second read will read too), else opened.
 InputReport FindInputRange(const std::string& input, unsigned readerThreads,
                            const ReadProgress& progress, const InputFormat& format,
                            std::optional<ValueRange>& range,
-                           std::optional<FileIdentity>& identity, LoadResult* load = nullptr);
+                           std::optional<FileIdentity>& identity, LoadResult* load = nullptr,
+                           SampleSource* opened = nullptr);
 
 // Why a range found by a first read cannot be mapped.
 std::string TooWideMessage(const ValueRange& range);
