@@ -48,7 +48,9 @@ ExitStatus Run(int argc, char* argv[]) {
 // What standard output still holds (the help, say) goes out before the end, where a failure
 // can still be told and change the exit status.
 ExitStatus FlushStandardOutput(ExitStatus status) {
-  errno = 0;
+  // A write that failed before (a help longer than the stream's buffer) left its errno, which
+  // the flush of the failed stream does not set again.
+  if (std::cout.good() && !std::ferror(stdout)) errno = 0;
   if (std::cout.flush() && std::fflush(stdout) == 0) return status;
   std::cerr << StandardOutputFailureMessage(errno != 0 ? errno : EIO);
   return ExitStatus::kFailure;
