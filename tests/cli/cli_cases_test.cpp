@@ -34,8 +34,8 @@ enum class Needs {
   kReadOnlyMount,  // root: "ro" is an empty read-only tmpfs
   kRoot,           // root: to run the program as another user with setpriv
   kSignalsAtOnce,  // a signal handled as it comes, not held back by ThreadSanitizer
-  kVdb,            // a build that reads OpenVDB files
-  kNoVdb,          // a build without OpenVDB
+  kVdb,            // a build that reads OpenVDB files: the case is left out of others
+  kNoVdb,          // a build without OpenVDB: the case is left out of others
 };
 
 struct CliCase {
@@ -1721,13 +1721,7 @@ class Surroundings {
  public:
   Surroundings(const CliCase& c, const std::filesystem::path& folder) : folder_(folder) {
     if (c.needs == Needs::kNothing) return;
-    if (c.needs == Needs::kVdb || c.needs == Needs::kNoVdb) {
-      if ((c.needs == Needs::kVdb) != static_cast<bool>(VOXLOOM_VDB_BUILT)) {
-        skip_ = c.needs == Needs::kVdb ? "this build reads no OpenVDB files"
-                                       : "this build reads OpenVDB files";
-      }
-      return;
-    }
+    if (c.needs == Needs::kVdb || c.needs == Needs::kNoVdb) return;
     if (c.needs == Needs::kSignalsAtOnce) {
       if (kUnderThreadSanitizer) {
         skip_ = "ThreadSanitizer holds a signal's handler back until the thread that took it "
@@ -1796,7 +1790,18 @@ TEST_P(CliCaseTest, ExitStatusMessagesAndFilesLeft) {
   EXPECT_EQ(FilesIn(folder.Path()), c.left);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CliCaseTest, ::testing::ValuesIn(kCases),
+// The cases of this build: those of OpenVDB files where it reads them, those of their refusal
+// where it does not.
+std::vector<CliCase> CasesOfThisBuild() {
+  std::vector<CliCase> cases;
+  for (const CliCase& c : kCases) {
+    const Needs unbuilt = VOXLOOM_VDB_BUILT ? Needs::kNoVdb : Needs::kVdb;
+    if (c.needs != unbuilt) cases.push_back(c);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliCaseTest, ::testing::ValuesIn(CasesOfThisBuild()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
