@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
   if (argc != 3) return 2;
   voxloom::VoxelVolume volume;
   if (!voxloom::ReadVoxelText(argv[1], volume).ok()) return 1;
-  return voxloom::WriteDf3(argv[2], volume).ok ? 0 : 1;
+  return voxloom::WriteDf3(argv[2], volume).ok() ? 0 : 1;
 }

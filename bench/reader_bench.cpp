@@ -144,7 +144,7 @@ void LoadAndSave(benchmark::State& state) {
     VoxelVolume volume;
     const bool loaded = voxloom::ReadVoxelText(sample.text, volume, settings).ok();
     const double load = SecondsSince(start);
-    if (!loaded || !voxloom::WriteDf3(df3, volume).ok) {
+    if (!loaded || !voxloom::WriteDf3(df3, volume).ok()) {
       state.SkipWithError("conversion failed");
       return;
     }

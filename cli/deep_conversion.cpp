@@ -34,10 +34,8 @@ LoadResult FindRangeOf(const std::string& input, unsigned readerThreads,
                        SampleSource* opened) {
   const InputKind kind = KindOf(input, format);
   if (kind == InputKind::kText) {
-    RangeResult found = FindValueRange(InputPath(input),
-                                       InputReadSettings(readerThreads, progress, format.layout));
-    if (found.load.ok()) found.load.foundRange = found.range;
-    return found.load;
+    return FindValueRange(InputPath(input),
+                          InputReadSettings(readerThreads, progress, format.layout));
   }
   OpenedSource own;
   if (!opened) {

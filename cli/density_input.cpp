@@ -14,7 +14,7 @@ DensityInput DensityInput::Read(const std::string& input, unsigned readerThreads
   read.kind_ = KindOf(input, format);
   if (read.kind_ == InputKind::kDf3 && !mapping.depth && !mapping.range && !mapping.ownRange) {
     Df3ReadResult result = ReadDf3(InputPath(input), checkSizes);
-    if (!result.ok) {
+    if (!result.ok()) {
       read.reason_ = result.reason;
       read.error_ = FileMessage(input, result.reason);
     }

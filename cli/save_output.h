@@ -25,7 +25,7 @@ inline void ReportSave(const std::string& input, const OutputTarget& output,
   if (saved.failure == SaveFailure::kExists && output.existing == ExistingFile::kKeep) {
     report.notes = KeptOutputNote(output);
     report.skipped = true;
-  } else if (!saved.ok) {
+  } else if (!saved.ok()) {
     report.errors = SaveFailureMessage(input, Utf8OfPath(output.path), saved);
     report.failed = true;
   }

@@ -96,7 +96,7 @@ SurveyedDf3 Survey(const std::string& df3, const Df3SizeCheck& checkSizes) {
           PathOfUtf8(df3), kBandCells, [&](const Df3Band& band) { survey.Add(band); }, checkSizes),
       {},
       {}};
-  if (!surveyed.read.ok) surveyed.error = FileMessage(df3, surveyed.read.reason);
+  if (!surveyed.read.ok()) surveyed.error = FileMessage(df3, surveyed.read.reason);
   surveyed.light = survey.Finish();
   return surveyed;
 }

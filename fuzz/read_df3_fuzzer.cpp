@@ -356,7 +356,7 @@ voxloom::SceneLight CheckBands(const std::filesystem::path& path, const FileCell
     }
   };
   const voxloom::Df3ReadResult banded = voxloom::ReadDf3InBands(path, bandCells, visit);
-  Check(banded.ok && banded.volume.CellCount() == 0 && banded.sizes == volume.sizes &&
+  Check(banded.ok() && banded.volume.CellCount() == 0 && banded.sizes == volume.sizes &&
             voxloom::BytesPerCell(banded.depth) == static_cast<std::size_t>(volume.bytesPerCell),
         "banded outcome: " + banded.reason);
   Check(std::all_of(visits.begin(), visits.end(), [](std::uint8_t n) { return n == 1; }),
@@ -386,11 +386,11 @@ void CheckPipe(const std::uint8_t* data, std::size_t size, const voxloom::Df3Rea
     if (cells > voxloom::kMaxCells) {
       // With no length to judge first, a header claiming more cells than can be held is
       // refused before any of its body is read.
-      Check(!read.ok && read.failure == voxloom::Df3Failure::kNoMemory,
+      Check(!read.ok() && read.failure == voxloom::Df3Failure::kNoMemory,
             "a pipe claiming more than can be held is refused: " + read.reason);
       return;
     }
-    Check(read.ok == file.ok && read.failure == file.failure, "a pipe gives the outcome of the file");
+    Check(read.ok() == file.ok() && read.failure == file.failure, "a pipe gives the outcome of the file");
     // Only a file's whole length is known: a pipe is not read beyond the longest body.
     Check(read.reason == file.reason || (size > 6 && size - 6 > 4 * cells),
           "a pipe gives the reason of the file: " + read.reason + " / " + file.reason);
@@ -408,7 +408,7 @@ void CheckPipe(const std::uint8_t* data, std::size_t size, const voxloom::Df3Rea
   voxloom::test::PipeFeed endless(bytes, bound + (std::uint64_t{256} << 10));
   const voxloom::Df3ReadResult read = voxloom::ReadDf3(endless.Path());
   const std::uint64_t sent = endless.Finish();
-  Check(!read.ok && read.failure == voxloom::Df3Failure::kBadLength,
+  Check(!read.ok() && read.failure == voxloom::Df3Failure::kBadLength,
         "a pipe longer than its header allows is refused: " + read.reason);
   Check(sent <= bound, "a pipe is read no further than its header allows");
 }
@@ -422,7 +422,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const voxloom::Df3ReadResult read = voxloom::ReadDf3(voxloom::fuzz::InputPath());
   CheckPipe(data, size, read);
   if (size < 6) {
-    Check(!read.ok && read.failure == voxloom::Df3Failure::kShortHeader, "short header");
+    Check(!read.ok() && read.failure == voxloom::Df3Failure::kShortHeader, "short header");
     return 0;
   }
   const std::array<std::uint16_t, 3> sizes = {static_cast<std::uint16_t>(data[0] << 8 | data[1]),
@@ -430,8 +430,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                               static_cast<std::uint16_t>(data[4] << 8 | data[5])};
   Check(read.sizes == sizes, "sizes");
   const std::optional<int> bytesPerCell = voxloom::InferDf3BytesPerCell(sizes, size - 6);
-  Check(read.ok == bytesPerCell.has_value(), "length judged");
-  if (!read.ok) {
+  Check(read.ok() == bytesPerCell.has_value(), "length judged");
+  if (!read.ok()) {
     Check(read.failure == voxloom::Df3Failure::kBadLength, "length refused");
     Check(read.reason == voxloom::Df3LengthProblem(sizes, size) && !read.reason.empty(),
           "length reason");

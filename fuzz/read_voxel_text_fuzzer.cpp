@@ -63,8 +63,8 @@ void CheckSave(const voxloom::VoxelVolume& volume) {
   const voxloom::SaveResult saved = voxloom::WriteDf3(memory, volume);
   std::fclose(memory);
   const std::unique_ptr<char, decltype(&std::free)> owned(bytes, &std::free);
-  Check(saved.ok == SaveMustSucceed(volume) && saved.ok == saved.reason.empty(), "save outcome");
-  if (!saved.ok) {
+  Check(saved.ok() == SaveMustSucceed(volume) && saved.ok() == saved.reason.empty(), "save outcome");
+  if (!saved.ok()) {
     Check(length == 0, "a refused save wrote nothing");
   } else {
     const auto header = *voxloom::MakeDf3Header(volume.XDim(), volume.YDim(), volume.ZDim());
@@ -85,8 +85,8 @@ void CheckSave(const voxloom::VoxelVolume& volume) {
   }
   const std::filesystem::path path = voxloom::fuzz::ScratchFolder() / "window.df3";
   const voxloom::SaveResult real = voxloom::WriteDf3(path, volume);
-  Check(real.ok == saved.ok, "a save to a file decides as one to a stream");
-  if (real.ok) {
+  Check(real.ok() == saved.ok(), "a save to a file decides as one to a stream");
+  if (real.ok()) {
     const std::vector<std::uint8_t> file = voxloom::test::ReadBytes(path);
     Check(file.size() == length && std::memcmp(file.data(), bytes, length) == 0,
           "the file holds what the stream got");
@@ -98,9 +98,9 @@ void CheckSave(const voxloom::VoxelVolume& volume) {
 void CheckDeepSave(const Volume& volume, const char* name) {
   const std::filesystem::path path = voxloom::fuzz::ScratchFolder() / name;
   const voxloom::SaveResult saved = voxloom::WriteDf3(path, volume);
-  Check(saved.ok, "a deep volume of at most 65535 cells a side saves: " + saved.reason);
+  Check(saved.ok(), "a deep volume of at most 65535 cells a side saves: " + saved.reason);
   const voxloom::Df3ReadResult read = voxloom::ReadDf3(path);
-  Check(read.ok, "a saved df3 reads back: " + read.reason);
+  Check(read.ok(), "a saved df3 reads back: " + read.reason);
   const auto& sizes = read.sizes;
   Check(sizes[0] == volume.XSize() && sizes[1] == volume.YSize() && sizes[2] == volume.ZSize(),
         "sizes read back");

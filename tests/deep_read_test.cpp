@@ -174,15 +174,15 @@ TEST(FindValueRange, GivesTheSmallestAndLargestValueOfTheCellsOnly) {
   for (const auto& c : cases) {
     for (const auto& settings :
          {ParallelReadSettings::OneThread(), ParallelReadSettings::Split(2, 3)}) {
-      const RangeResult found = FindValueRange(folder.Write("in.txt", c.text), settings);
-      ASSERT_TRUE(found.load.ok()) << c.text << ": " << found.load.Describe();
-      EXPECT_EQ(found.range.min, c.range.min) << c.text;
-      EXPECT_EQ(found.range.max, c.range.max) << c.text;
+      const LoadResult found = FindValueRange(folder.Write("in.txt", c.text), settings);
+      ASSERT_TRUE(found.ok() && found.foundRange) << c.text << ": " << found.Describe();
+      EXPECT_EQ(found.foundRange->min, c.range.min) << c.text;
+      EXPECT_EQ(found.foundRange->max, c.range.max) << c.text;
     }
   }
-  const RangeResult broken = FindValueRange(folder.Write("in.txt", "2,1,1\n1,nan"));
-  EXPECT_FALSE(broken.load.ok());
-  EXPECT_EQ(broken.load.Describe(), "line 2, column 3: \"nan\" is not a real number");
+  const LoadResult broken = FindValueRange(folder.Write("in.txt", "2,1,1\n1,nan"));
+  EXPECT_FALSE(broken.ok());
+  EXPECT_EQ(broken.Describe(), "line 2, column 3: \"nan\" is not a real number");
 }
 
 TEST(Volume, RefusesSizesItCannotHoldAndStaysAsItWas) {
@@ -205,7 +205,7 @@ TEST(DeepDf3Writer, WritesTwoOrFourBytesACellMostSignificantFirst) {
     Volume volume(depth);
     ASSERT_TRUE(ReadVoxelText(text, volume).ok());
     const auto out = folder.Path() / "out.df3";
-    ASSERT_TRUE(WriteDf3(out, volume).ok);
+    ASSERT_TRUE(WriteDf3(out, volume).ok());
     std::vector<std::uint8_t> expected = {0, 4, 0, 3, 0, 2};
     for (const std::uint8_t cell : test::kExampleCells) {
       expected.insert(expected.end(), BytesPerCell(depth) - 1, 0);
@@ -217,7 +217,7 @@ TEST(DeepDf3Writer, WritesTwoOrFourBytesACellMostSignificantFirst) {
   ASSERT_TRUE(wide.Resize(1, 1, 2));
   wide.MutableCells<std::uint32_t>()[0] = 0x01020304;
   wide.MutableCells<std::uint32_t>()[1] = 0xFFFEFDFC;
-  ASSERT_TRUE(WriteDf3(folder.Path() / "wide.df3", wide).ok);
+  ASSERT_TRUE(WriteDf3(folder.Path() / "wide.df3", wide).ok());
   EXPECT_EQ(test::ReadBytes(folder.Path() / "wide.df3"),
             (std::vector<std::uint8_t>{0, 1, 0, 1, 0, 2, 1, 2, 3, 4, 0xFF, 0xFE, 0xFD, 0xFC}));
 }
@@ -228,7 +228,7 @@ TEST(DeepDf3Writer, RefusesASizeAbove65535AndLeavesTheTargetAlone) {
   Volume volume(CellDepth::k16);
   ASSERT_TRUE(volume.Resize(65536, 1, 1));
   const SaveResult saved = WriteDf3(out, volume);
-  EXPECT_FALSE(saved.ok);
+  EXPECT_FALSE(saved.ok());
   EXPECT_EQ(saved.failure, SaveFailure::kSizeOutOfRange);
   EXPECT_EQ(test::ReadText(out), "old");
   EXPECT_EQ(WriteDf3("/dev/full", volume).failure, SaveFailure::kSizeOutOfRange);

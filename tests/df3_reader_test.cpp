@@ -58,8 +58,8 @@ TEST_P(ReadDf3Cases, JudgesTheLengthAsPovRayDoes) {
   const Df3ReadResult result = ReadDf3(path);
   EXPECT_EQ(result.failure, c.failure);
   EXPECT_EQ(result.reason, c.reason);
-  EXPECT_EQ(result.ok, c.failure == Df3Failure::kNone);
-  if (result.ok) {
+  EXPECT_EQ(result.ok(), c.failure == Df3Failure::kNone);
+  if (result.ok()) {
     EXPECT_EQ(BytesPerCellOf(result), c.bytesPerCell);
     EXPECT_EQ(BigEndianBytes(result.volume), Bytes(c.file.begin() + 6, c.file.end()));
   } else {
@@ -99,7 +99,7 @@ TEST(ReadDf3, SizesAreBigEndian) {
   file.resize(6 + 0x0102, 0);
   const auto path = folder.Write("wide.df3", std::string(file.begin(), file.end()));
   const Df3ReadResult result = ReadDf3(path);
-  ASSERT_TRUE(result.ok) << result.reason;
+  ASSERT_TRUE(result.ok()) << result.reason;
   EXPECT_EQ(result.sizes, (std::array<std::uint16_t, 3>{258, 1, 1}));
   EXPECT_EQ(BytesPerCellOf(result), 1);
 }
@@ -112,7 +112,7 @@ TEST(ReadDf3, CellsOfEachDepthReadMostSignificantByteFirst) {
       ReadDf3(folder.Write("a.df3", std::string(sixteen.begin(), sixteen.end())));
   const Df3ReadResult b =
       ReadDf3(folder.Write("b.df3", std::string(thirtyTwo.begin(), thirtyTwo.end())));
-  ASSERT_TRUE(a.ok && b.ok);
+  ASSERT_TRUE(a.ok() && b.ok());
   const Volume &viewA = a.volume, &viewB = b.volume;
   EXPECT_EQ(viewA.CellValue(0), 0x1234u);
   EXPECT_EQ(viewA.CellValue(1), 65535u);
@@ -174,7 +174,7 @@ TEST(ReadDf3, ASizeCheckRefusesTheFileFromItsHeader) {
   EXPECT_EQ(result.failure, Df3Failure::kRefusedSizes);
   EXPECT_EQ(result.reason, "too many cells");
   const auto sound = folder.Write("sound.df3", std::string({0, 1, 0, 1, 0, 1, 7}));
-  EXPECT_TRUE(ReadDf3(sound, [](const auto&) { return std::string(); }).ok);
+  EXPECT_TRUE(ReadDf3(sound, [](const auto&) { return std::string(); }).ok());
 }
 
 // One visit per band of rows and layer, as ReadDf3InBands hands them.
@@ -208,7 +208,7 @@ TEST(ReadDf3InBands, HandsOverEveryCellOnceInBandsOfRows) {
   Df3ReadResult result;
   // 7 cells hold two rows of 3.
   const std::vector<Visit> visits = VisitsOf(path, 7, result);
-  ASSERT_TRUE(result.ok) << result.reason;
+  ASSERT_TRUE(result.ok()) << result.reason;
   EXPECT_EQ(BytesPerCellOf(result), 2);
   EXPECT_EQ(result.volume.CellCount(), 0u);
   const std::vector<Visit> expected = {
@@ -223,7 +223,7 @@ TEST(ReadDf3InBands, HandsOverEveryCellOnceInBandsOfRows) {
   Df3ReadResult piped;
   const std::vector<Visit> pipedVisits = VisitsOf(fifo, 7, piped);
   writer.join();
-  ASSERT_TRUE(piped.ok) << piped.reason;
+  ASSERT_TRUE(piped.ok()) << piped.reason;
   EXPECT_EQ(pipedVisits, expected);
 
   // A band larger than a layer holds the whole layer; a band smaller than a row, one row.

@@ -30,7 +30,7 @@ std::vector<std::string> FolderListing(const fs::path& folder) {
 
 TEST(WriteDf3, ExampleGivesHeaderAndCellsInOrder) {
   const test::TemporaryFolder folder;
-  ASSERT_TRUE(WriteDf3(folder.Path() / "cloud.df3", ExampleVolume()).ok);
+  ASSERT_TRUE(WriteDf3(folder.Path() / "cloud.df3", ExampleVolume()).ok());
   EXPECT_EQ(test::ReadBytes(folder.Path() / "cloud.df3"),
             test::kExampleDf3);
   EXPECT_EQ(FolderListing(folder.Path()), std::vector<std::string>{"cloud.df3"});
@@ -52,7 +52,7 @@ TEST_P(HeaderOnly, AZeroSizeWritesTheHeaderAlone) {
   const test::TemporaryFolder folder;
   VoxelVolume volume;  // the start-up one-cell grid, whatever the sizes say
   volume.SetDims(c.x, c.y, c.z);
-  ASSERT_TRUE(WriteDf3(folder.Path() / "out.df3", volume).ok);
+  ASSERT_TRUE(WriteDf3(folder.Path() / "out.df3", volume).ok());
   EXPECT_EQ(test::ReadBytes(folder.Path() / "out.df3"), c.file);
 }
 
@@ -78,9 +78,9 @@ TEST_P(Unwritable, FailsAndLeavesTheTargetAsItWas) {
   VoxelVolume volume = ExampleVolume();
   volume.SetDims(x, y, z);
   const test::TemporaryFolder folder;
-  EXPECT_FALSE(WriteDf3(folder.Path() / "new.df3", volume).ok);
+  EXPECT_FALSE(WriteDf3(folder.Path() / "new.df3", volume).ok());
   const fs::path existing = folder.Write("old.df3", "precious");
-  EXPECT_FALSE(WriteDf3(existing, volume).ok);
+  EXPECT_FALSE(WriteDf3(existing, volume).ok());
   EXPECT_EQ(test::ReadBytes(existing), (Bytes{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
   EXPECT_EQ(FolderListing(folder.Path()), std::vector<std::string>{"old.df3"});
 }
@@ -94,7 +94,7 @@ TEST(WriteDf3, GridLargerThanTheSizesWritesTheDeclaredCells) {
   VoxelVolume volume = ExampleVolume();
   volume.SetDims(2, 2, 2);
   const test::TemporaryFolder folder;
-  ASSERT_TRUE(WriteDf3(folder.Path() / "part.df3", volume).ok);
+  ASSERT_TRUE(WriteDf3(folder.Path() / "part.df3", volume).ok());
   EXPECT_EQ(test::ReadBytes(folder.Path() / "part.df3"),
             (Bytes{0, 2, 0, 2, 0, 2, 0, 100, 50, 255, 0, 50, 25, 100}));
 }
@@ -105,7 +105,7 @@ TEST(WriteDf3, ReplacesALongerFileCompletely) {
   VoxelVolume volume;
   volume.SetDims(1, 1, 1);
   ASSERT_TRUE(volume.SetCell(0, 0, 0, 9));
-  ASSERT_TRUE(WriteDf3(target, volume).ok);
+  ASSERT_TRUE(WriteDf3(target, volume).ok());
   EXPECT_EQ(test::ReadBytes(target), (Bytes{0, 1, 0, 1, 0, 1, 9}));
 }
 
@@ -113,7 +113,7 @@ TEST(WriteDf3, KeepsThePermissionBitsOfAReplacedFile) {
   const test::TemporaryFolder folder;
   const fs::path target = folder.Write("out.df3", "old");
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_TRUE(WriteDf3(target, ExampleVolume()).ok);
+  ASSERT_TRUE(WriteDf3(target, ExampleVolume()).ok());
   EXPECT_EQ(fs::status(target).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(test::ReadBytes(target).size(), 30u);
@@ -124,7 +124,7 @@ TEST(WriteDf3, SavingThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
   fs::create_directory(folder.Path() / "real");
   const fs::path linked = folder.Write("real/cloud.df3", "old");
   fs::create_symlink("real/cloud.df3", folder.Path() / "link.df3");
-  ASSERT_TRUE(WriteDf3(folder.Path() / "link.df3", ExampleVolume()).ok);
+  ASSERT_TRUE(WriteDf3(folder.Path() / "link.df3", ExampleVolume()).ok());
   EXPECT_TRUE(fs::is_symlink(folder.Path() / "link.df3"));
   EXPECT_EQ(test::ReadBytes(linked).size(), 30u);
   EXPECT_EQ(FolderListing(folder.Path() / "real"), std::vector<std::string>{"cloud.df3"});
@@ -133,17 +133,17 @@ TEST(WriteDf3, SavingThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
 TEST(WriteDf3, UnwritablePlacesFailAndLeaveNothingBehind) {
   const test::TemporaryFolder folder;
   fs::create_directory(folder.Path() / "sub");
-  EXPECT_FALSE(WriteDf3(folder.Path() / "sub", ExampleVolume()).ok);
-  EXPECT_FALSE(WriteDf3(folder.Path() / "missing" / "out.df3", ExampleVolume()).ok);
+  EXPECT_FALSE(WriteDf3(folder.Path() / "sub", ExampleVolume()).ok());
+  EXPECT_FALSE(WriteDf3(folder.Path() / "missing" / "out.df3", ExampleVolume()).ok());
   EXPECT_EQ(FolderListing(folder.Path()), std::vector<std::string>{"sub"});
   EXPECT_TRUE(FolderListing(folder.Path() / "sub").empty());
 }
 
 TEST(WriteDf3, DevicesAreWrittenDirectlyAndWriteErrorsFail) {
-  EXPECT_TRUE(WriteDf3("/dev/null", ExampleVolume()).ok);
+  EXPECT_TRUE(WriteDf3("/dev/null", ExampleVolume()).ok());
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   const SaveResult full = WriteDf3("/dev/full", ExampleVolume());
-  EXPECT_FALSE(full.ok);
+  EXPECT_FALSE(full.ok());
   EXPECT_EQ(full.failure, SaveFailure::kDiskFull);
   EXPECT_EQ(full.reason, "cannot write /dev/full: No space left on device");
 }
@@ -153,7 +153,7 @@ TEST(WriteDf3, AStreamGetsTheSameBytesAndItsErrorsAreTold) {
   std::size_t length = 0;
   std::FILE* memory = open_memstream(&bytes, &length);
   ASSERT_NE(memory, nullptr);
-  EXPECT_TRUE(WriteDf3(memory, ExampleVolume()).ok);
+  EXPECT_TRUE(WriteDf3(memory, ExampleVolume()).ok());
   std::fclose(memory);
   EXPECT_EQ(Bytes(bytes, bytes + length), test::kExampleDf3);
   std::free(bytes);

@@ -66,8 +66,9 @@ std::vector<DeepOutcome> DeepOutcomes(const std::filesystem::path& path,
     const LoadResult mapped = ReadVoxelText(path, volume, {-3.5, 200.25}, settings);
     outcomes.push_back({mapped.Describe(), cellsOf(volume), mapped.clampedCells});
   }
-  const RangeResult found = FindValueRange(path, settings);
-  outcomes.push_back({found.load.Describe(), {}, 0, found.range.min, found.range.max});
+  const LoadResult found = FindValueRange(path, settings);
+  const ValueRange range = found.foundRange.value_or(ValueRange{});
+  outcomes.push_back({found.Describe(), {}, 0, range.min, range.max});
   return outcomes;
 }
 

@@ -36,7 +36,7 @@ TEST(RoundTrip, TextToDf3KeepsEveryCellClamped) {
     VoxelVolume volume;
     const LoadResult result = ReadVoxelText(folder.Write("in.txt", text), volume);
     ASSERT_TRUE(result.ok()) << "seed " << seed << ": " << result.Describe();
-    ASSERT_TRUE(WriteDf3(folder.Path() / "out.df3", volume).ok) << "seed " << seed;
+    ASSERT_TRUE(WriteDf3(folder.Path() / "out.df3", volume).ok()) << "seed " << seed;
     ASSERT_EQ(test::ReadBytes(folder.Path() / "out.df3"), expected) << "seed " << seed;
   }
 }

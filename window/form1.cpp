@@ -252,7 +252,7 @@ void Form1::SaveFile() {
   const bool ended = RunInBackground(
       this, Quitmnu, volume,
       [file = ToFilesystemPath(OutputPath), saved](VoxelVolume& source, const ReadProgress&) {
-        *saved = WriteDf3(file, source).ok;
+        *saved = WriteDf3(file, source).ok();
       },
       shown);
   if (ended && *saved) ShowMessage(this, AppTitle(), FileSavedText());

@@ -30,8 +30,8 @@ struct Df3Bytes {
 
 // How far a read got, as Df3ReadResult says it, with the cells still as bytes.
 struct Reading {
-  bool ok = false;
-  Df3Failure failure = Df3Failure::kNone;
+  bool ok() const noexcept { return failure == Df3Failure::kNone; }
+  Df3Failure failure = Df3Failure::kNotRead;
   std::string reason;
   Df3Bytes volume;
 };
@@ -65,7 +65,6 @@ std::string TooLarge() {
 }
 
 Reading Failed(Reading result, Df3Failure failure, std::string reason) {
-  result.ok = false;
   result.failure = failure;
   result.reason = std::move(reason);
   result.volume.cells.clear();
@@ -139,7 +138,7 @@ OpenedDf3 OpenDf3(const std::filesystem::path& path, Reading& result) {
     }
     result.volume.bytesPerCell = *bytes;
   }
-  result.ok = true;
+  result.failure = Df3Failure::kNone;
   return opened;
 }
 
@@ -147,7 +146,6 @@ OpenedDf3 OpenDf3(const std::filesystem::path& path, Reading& result) {
 // file as far as its known length, any other no further than the longest body the header
 // allows, which ends the read of a device or a FIFO that never ends by itself.
 Reading ReadBody(const OpenedDf3& opened, Reading result) {
-  result.ok = false;
   std::FILE* file = opened.file.get();
   const std::array<std::uint16_t, 3>& sizes = result.volume.sizes;
   std::uint64_t limit = std::min<std::uint64_t>(4 * CellsOf(sizes), kMaxCells);
@@ -200,7 +198,7 @@ Reading ReadBody(const OpenedDf3& opened, Reading result) {
     return Failed(std::move(result), Df3Failure::kBadLength, std::move(reason));
   }
   result.volume.bytesPerCell = *bytesPerCell;
-  result.ok = true;
+  result.failure = Df3Failure::kNone;
   return result;
 }
 
@@ -239,7 +237,7 @@ bool VisitBands(const Df3Bytes& volume, std::FILE* file, std::size_t bandCells,
 OpenedDf3 OpenChecked(const std::filesystem::path& path, const Df3SizeCheck& checkSizes,
                       Reading& result) {
   OpenedDf3 opened = OpenDf3(path, result);
-  if (result.ok && checkSizes) {
+  if (result.ok() && checkSizes) {
     if (std::string reason = checkSizes(result.volume.sizes); !reason.empty()) {
       result = Failed(std::move(result), Df3Failure::kRefusedSizes, std::move(reason));
     }
@@ -268,14 +266,12 @@ Df3ReadResult Finished(Reading reading) {
   Df3ReadResult result;
   result.sizes = reading.volume.sizes;
   result.depth = DepthOfBits(8 * reading.volume.bytesPerCell).value_or(CellDepth::k8);
-  result.ok = reading.ok;
   result.failure = reading.failure;
   result.reason = std::move(reading.reason);
   const auto [x, y, z] = result.sizes;
   result.volume = Volume(result.depth);
-  if (!result.ok || reading.volume.cells.empty()) return result;
+  if (!result.ok() || reading.volume.cells.empty()) return result;
   if (!result.volume.Resize(x, y, z)) {
-    result.ok = false;
     result.failure = Df3Failure::kNoMemory;
     result.reason = "out of memory";
     return result;
@@ -290,7 +286,7 @@ Df3ReadResult Finished(Reading reading) {
 Df3ReadResult ReadDf3(const std::filesystem::path& path, const Df3SizeCheck& checkSizes) {
   Reading result;
   const OpenedDf3 opened = OpenChecked(path, checkSizes, result);
-  if (!result.ok) return Finished(std::move(result));
+  if (!result.ok()) return Finished(std::move(result));
   return Finished(ReadBody(opened, std::move(result)));
 }
 
@@ -298,13 +294,13 @@ Df3ReadResult ReadDf3InBands(const std::filesystem::path& path, std::size_t band
                              const Df3BandVisit& visit, const Df3SizeCheck& checkSizes) {
   Reading result;
   const OpenedDf3 opened = OpenChecked(path, checkSizes, result);
-  if (!result.ok) return Finished(std::move(result));
+  if (!result.ok()) return Finished(std::move(result));
   std::vector<std::uint8_t> buffer;
   try {
     if (!opened.length) {
       // A pipe or a device can be read only once, from its start: it is held whole.
       result = ReadBody(opened, std::move(result));
-      if (result.ok) VisitBands(result.volume, nullptr, bandCells, visit, buffer);
+      if (result.ok()) VisitBands(result.volume, nullptr, bandCells, visit, buffer);
       result.volume.cells = {};
       return Finished(std::move(result));
     }

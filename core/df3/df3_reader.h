@@ -57,6 +57,7 @@ std::string Df3LengthProblem(const std::array<std::uint16_t, 3>& sizes, std::uin
 // Why a df3 file could not be read, for programs to test.
 enum class Df3Failure : std::uint8_t {
   kNone,         // the file was read
+  kNotRead,      // nothing has been read yet: the outcome before a read fills it in
   kCannotOpen,   // the file could not be opened
   kCannotRead,   // reading failed part-way
   kShortHeader,  // fewer than the 6 header bytes
@@ -67,8 +68,9 @@ enum class Df3Failure : std::uint8_t {
 
 // The outcome of ReadDf3.
 struct Df3ReadResult {
-  bool ok = false;
-  Df3Failure failure = Df3Failure::kNone;
+  // The file was read: no failure ended the read.
+  bool ok() const noexcept { return failure == Df3Failure::kNone; }
+  Df3Failure failure = Df3Failure::kNotRead;
   // Why, in a few plain words with the system's own error text where there is one, e.g.
   // "6 + 24 cells need 30, 54 or 102 bytes; the file has 31". Empty when ok.
   std::string reason;

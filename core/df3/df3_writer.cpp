@@ -82,9 +82,9 @@ std::optional<FileContents> ContentsOf(const VoxelVolume& volume, SaveResult& re
       cells(volume.XDim()) * cells(volume.YDim()) * cells(volume.ZDim()),
       [&volume](std::FILE* file) { return WriteCells(file, volume); }, refusal);
   if (!contents) {
-    refused = {false, SaveFailure::kSizeOutOfRange, std::move(refusal)};
+    refused = {SaveFailure::kSizeOutOfRange, std::move(refusal), {}};
   } else if (!GridHoldsDeclaredCells(volume)) {
-    refused = {false, SaveFailure::kGridMismatch, "the sizes do not match the cells held"};
+    refused = {SaveFailure::kGridMismatch, "the sizes do not match the cells held", {}};
     contents.reset();
   }
   return contents;
@@ -178,7 +178,7 @@ std::optional<FileContents> ContentsOf(const Volume& volume, SaveResult& refused
       volume.XSize(), volume.YSize(), volume.ZSize(),
       static_cast<std::uint64_t>(volume.CellCount()) * BytesPerCell(volume.Depth()),
       [&volume](std::FILE* file) { return WriteCells(file, volume); }, refusal);
-  if (!contents) refused = {false, SaveFailure::kSizeOutOfRange, std::move(refusal)};
+  if (!contents) refused = {SaveFailure::kSizeOutOfRange, std::move(refusal), {}};
   return contents;
 }
 
@@ -445,10 +445,10 @@ std::optional<SaveResult> WriteDf3BehindLoad(const std::filesystem::path& path, 
     loader->Wait();
     if (!watch.WaitFor(SIZE_MAX).ok) return std::nullopt;
     // Given up on, not failed: the caller ends as its keepGoing said.
-    if (!saved.ok && keepGoing && !keepGoing()) return std::nullopt;
+    if (!saved.ok() && keepGoing && !keepGoing()) return std::nullopt;
     return saved;
   } catch (const std::exception&) {
-    return SaveResult{false, SaveFailure::kNotWritable, "cannot write " + path.string()};
+    return SaveResult{SaveFailure::kNotWritable, "cannot write " + path.string(), {}};
   }
 }
 

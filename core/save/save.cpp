@@ -34,10 +34,11 @@ SaveFailure FailureOfError(int error) {
 namespace detail {
 
 SaveResult ErrorOutcome(const std::string& shown, int error, const std::string& note) {
-  if (error == 0) return {true, SaveFailure::kNone, {}};
-  std::string reason = "cannot write " + shown + ": " + std::strerror(error);
-  if (!note.empty()) reason += " (" + note + ")";
-  return {false, FailureOfError(error), std::move(reason)};
+  if (error == 0) return {SaveFailure::kNone, {}, {}};
+  std::string systemText = std::strerror(error);
+  if (!note.empty()) systemText += " (" + note + ")";
+  return {FailureOfError(error), "cannot write " + shown + ": " + systemText,
+          std::move(systemText)};
 }
 
 int CompleteContents(const FileContents& contents) {
@@ -55,7 +56,7 @@ SaveResult SaveFile(const std::filesystem::path& path, const FileContents& conte
     return detail::SaveToPath(path, contents, existing);
   } catch (const std::exception&) {
     // Only building the texts and paths can throw, when memory runs out.
-    return {false, SaveFailure::kNotWritable, "cannot write " + Utf8OfPath(path)};
+    return {SaveFailure::kNotWritable, "cannot write " + Utf8OfPath(path), {}};
   }
 }
 

@@ -12,6 +12,7 @@ namespace voxloom {
 // Why a save failed, for programs to test.
 enum class SaveFailure : std::uint8_t {
   kNone,              // the save succeeded
+  kNotSaved,          // nothing has been saved yet: the outcome before a save fills it in
   kSizeOutOfRange,    // a size lies outside 0..65535
   kGridMismatch,      // the declared cells do not all lie inside the grid
   kFolderMissing,     // the folder of the path does not exist
@@ -25,11 +26,16 @@ enum class SaveFailure : std::uint8_t {
 
 // The outcome of a save.
 struct SaveResult {
-  bool ok = false;
-  SaveFailure failure = SaveFailure::kNone;
+  // Every byte was saved: no failure ended the save.
+  bool ok() const noexcept { return failure == SaveFailure::kNone; }
+  SaveFailure failure = SaveFailure::kNotSaved;
   // Why, in a few plain words that carry the system's own error text, e.g. "cannot write
   // /data/cloud.df3: Permission denied". Empty when ok.
   std::string reason;
+  // The system's part of reason, after "cannot write PATH: " ("Permission denied"), so that a
+  // caller can show the path its own way; empty when ok, and when the contents were refused
+  // before any file was touched (a size outside 0..65535), whose reason names no path.
+  std::string systemText;
 };
 
 // Writes a file's whole contents to a stream; false, with errno set, when a write failed.

@@ -150,15 +150,13 @@ LoadResult ReadVoxelText(const std::filesystem::path& path, Volume& volume,
   });
 }
 
-RangeResult FindValueRange(const std::filesystem::path& path,
-                           const ParallelReadSettings& settings) {
-  RangeResult found;
-  found.load = Guarded([&](LoadResult& result) {
+LoadResult FindValueRange(const std::filesystem::path& path,
+                          const ParallelReadSettings& settings) {
+  return Guarded([&](LoadResult& result) {
     RangeTarget target;
     ReadValueText<RealValues>(path, target, result, settings);
-    if (result.ok()) found.range = target.Made()->Range();
+    if (result.ok()) result.foundRange = target.Made()->Range();
   });
-  return found;
 }
 
 }  // namespace voxloom

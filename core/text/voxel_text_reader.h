@@ -63,17 +63,10 @@ LoadResult ReadVoxelText(const std::filesystem::path& path, Volume& volume,
 LoadResult ReadVoxelText(const std::filesystem::path& path, Volume& volume,
                          const ValueRange& range, const ParallelReadSettings& settings = {});
 
-// The outcome of FindValueRange.
-struct RangeResult {
-  LoadResult load;
-  // The smallest and the largest value of the cells, when load.ok.
-  ValueRange range;
-};
-
 // Reads the real values of a voxel text as the mapped ReadVoxelText does, keeping only their
-// smallest and largest: no grid is allocated, though a volume of more than kMaxCells cells is
-// refused as the grid would be.
-RangeResult FindValueRange(const std::filesystem::path& path,
-                           const ParallelReadSettings& settings = {});
+// smallest and largest, in foundRange when the read succeeds: no grid is allocated, though a
+// volume of more than kMaxCells cells is refused as the grid would be.
+LoadResult FindValueRange(const std::filesystem::path& path,
+                          const ParallelReadSettings& settings = {});
 
 }  // namespace voxloom

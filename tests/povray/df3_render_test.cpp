@@ -54,7 +54,7 @@ TEST_F(PovrayRender, ShowsTheConvertedExampleInsideTheUnitBoxOnly) {
   const std::filesystem::path text = scratch_.Write("cloud.txt", test::kExampleText);
   VoxelVolume volume;
   ASSERT_TRUE(ReadVoxelText(text, volume).ok());
-  ASSERT_TRUE(WriteDf3(Df3Path(), volume).ok);
+  ASSERT_TRUE(WriteDf3(Df3Path(), volume).ok());
 
   const RenderOutcome outcome = Render();
   ASSERT_TRUE(outcome.image);
@@ -89,7 +89,7 @@ TEST_P(PovrayQuadrants, LightsOnlyTheQuadrantsHoldingBrightCells) {
       for (int x = 0; x < 8; ++x) ASSERT_TRUE(volume.SetCell(x, y, z, c.isBright(x, y) ? 255 : 0));
     }
   }
-  ASSERT_TRUE(WriteDf3(Df3Path(), volume).ok);
+  ASSERT_TRUE(WriteDf3(Df3Path(), volume).ok());
 
   const RenderOutcome outcome = Render();
   ASSERT_TRUE(outcome.image);
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<QuadrantCase>& info) { return info.param.name; });
 
 TEST_F(PovrayRender, AcceptsTheStartUpVolumeAsAnEmptyHeader) {
-  ASSERT_TRUE(WriteDf3(Df3Path(), VoxelVolume()).ok);
+  ASSERT_TRUE(WriteDf3(Df3Path(), VoxelVolume()).ok());
   const RenderOutcome outcome = Render();
   ASSERT_TRUE(outcome.image);
   EXPECT_EQ(outcome.image->Brightest(0, 0, kRenderWidth, kRenderHeight), 0);
@@ -161,7 +161,7 @@ TEST_F(PovrayRender, RendersTheSameVolumeAtEveryDepth) {
     const LoadResult mapped = ReadVoxelText(input, volume, ValueRange{0, 1.5});
     ASSERT_TRUE(mapped.ok()) << mapped.Describe();
     EXPECT_GT(mapped.clampedCells, 0u);  // below 0 near the origin, above 1.5 at the far corner
-    ASSERT_TRUE(WriteDf3(Df3Path(), volume).ok);
+    ASSERT_TRUE(WriteDf3(Df3Path(), volume).ok());
     ASSERT_EQ(std::filesystem::file_size(Df3Path()), 6 + 144 * BytesPerCell(depth));
     const RenderOutcome outcome = Render();
     ASSERT_TRUE(outcome.image);
@@ -182,7 +182,7 @@ TEST_F(PovrayRender, RendersTheSameVolumeAtEveryDepth) {
 TEST_F(PovrayRender, RefusesASixteenBitFileOneByteTooLong) {
   Volume volume(CellDepth::k16);
   ASSERT_TRUE(volume.Resize(2, 2, 2));
-  ASSERT_TRUE(WriteDf3(Df3Path(), volume).ok);
+  ASSERT_TRUE(WriteDf3(Df3Path(), volume).ok());
   std::ofstream(Df3Path(), std::ios::binary | std::ios::app) << '\xff';
   ASSERT_EQ(std::filesystem::file_size(Df3Path()), 6u + 16u + 1u);
   const RenderOutcome outcome = RenderDf3(Df3Path(), scratch_.Path());

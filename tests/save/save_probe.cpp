@@ -41,6 +41,7 @@ const char* FailureName(voxloom::SaveFailure failure) {
   using voxloom::SaveFailure;
   switch (failure) {
     case SaveFailure::kNone: return "kNone";
+    case SaveFailure::kNotSaved: return "kNotSaved";
     case SaveFailure::kSizeOutOfRange: return "kSizeOutOfRange";
     case SaveFailure::kGridMismatch: return "kGridMismatch";
     case SaveFailure::kFolderMissing: return "kFolderMissing";
@@ -73,7 +74,7 @@ void TerminateAfter(long milliseconds) {
 // argv[2] onwards: the options, then PATH X Y Z [GX GY GZ].
 // Prints the outcome of a save, as the exit status says it too.
 int Report(const voxloom::SaveResult& result) {
-  if (result.ok) {
+  if (result.ok()) {
     std::printf("ok\n");
     return 0;
   }

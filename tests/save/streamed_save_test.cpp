@@ -72,7 +72,7 @@ std::vector<std::uint8_t> SavedAfterTheRead(const fs::path& text, const fs::path
   EXPECT_TRUE(Read(text, volume, way, way.settings).ok());
   if (shape.flipY) FlipY(volume);
   if (shape.pad > 0) volume = *PadVolume(volume, shape.pad);
-  EXPECT_TRUE(WriteDf3(output, volume).ok);
+  EXPECT_TRUE(WriteDf3(output, volume).ok());
   return test::ReadBytes(output);
 }
 

@@ -223,10 +223,11 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
     range.max = *std::max_element(found.values.begin(), found.values.end());
   }
   for (const auto& [name, setting] : settings) {
-    const RangeResult result = FindValueRange(path, *setting);
+    const LoadResult result = FindValueRange(path, *setting);
     const std::string reader = std::string("finding the range, ") + name;
-    if (std::string d = ResultDifference(result.load, found); !d.empty()) return Named(reader, d);
-    if (found.ok && (result.range.min != range.min || result.range.max != range.max)) {
+    if (std::string d = ResultDifference(result, found); !d.empty()) return Named(reader, d);
+    if (found.ok && (!result.foundRange || result.foundRange->min != range.min ||
+                     result.foundRange->max != range.max)) {
       return Named(reader, "another range");
     }
   }

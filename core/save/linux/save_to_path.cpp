@@ -39,7 +39,8 @@ namespace detail {
 SaveResult SaveToPath(const fs::path& path, const FileContents& contents, ExistingFile existing) {
   const SaveError error = Save(path, contents, existing);
   if (error.error == SaveError::kOwnText) {
-    return {false, SaveFailure::kNotWritable, "cannot write " + path.string() + ": " + error.note};
+    return {SaveFailure::kNotWritable, "cannot write " + path.string() + ": " + error.note,
+            error.note};
   }
   return ErrorOutcome(path.string(), error.error, error.note);
 }

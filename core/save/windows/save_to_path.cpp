@@ -51,9 +51,9 @@ SaveFailure FailureOf(DWORD error) {
 
 // A failure by the system's error number: "cannot write SHOWN: " and its text, then the note.
 SaveResult Failure(const std::string& shown, DWORD error, const std::string& note = {}) {
-  std::string reason = "cannot write " + shown + ": " + SystemText(error);
-  if (!note.empty()) reason += " (" + note + ")";
-  return {false, FailureOf(error), std::move(reason)};
+  std::string systemText = SystemText(error);
+  if (!note.empty()) systemText += " (" + note + ")";
+  return {FailureOf(error), "cannot write " + shown + ": " + systemText, std::move(systemText)};
 }
 
 // Writes contents through the open handle, which it then closes, and flushes the system's
@@ -174,7 +174,7 @@ SaveResult SaveToPath(const fs::path& path, const FileContents& contents, Existi
   if (replacing) {
     if (existing == ExistingFile::kKeep) return Failure(shown, ERROR_FILE_EXISTS);
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return ErrorOutcome(shown, EISDIR);
-    if (SaveResult refused = CheckReplaceable(path, shown, attributes); !refused.ok) {
+    if (SaveResult refused = CheckReplaceable(path, shown, attributes); !refused.ok()) {
       return refused;
     }
   }
