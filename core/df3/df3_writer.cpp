@@ -8,9 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <mutex>
-#include <new>
 #include <span>
 #include <string>
 #include <system_error>
@@ -18,6 +16,7 @@
 #include <utility>
 
 #include "core/process/thread_signals.h"
+#include "core/volume/detail/cell_bytes.h"
 
 namespace voxloom {
 namespace {
@@ -27,9 +26,9 @@ constexpr std::int32_t kMaxDf3Size = 65535;
 // The whole df3 file of sizes x, y, z: its length, and the call that writes the header and then
 // the cells through writeCells, which puts exactly cellBytes bytes. Nothing, with why in
 // refusal, when a size lies outside 0..65535. Every volume's cells reach SaveFile this way.
-std::optional<FileContents> Df3Contents(std::int32_t x, std::int32_t y, std::int32_t z,
-                                        std::uint64_t cellBytes, ContentWriter writeCells,
-                                        std::string& refusal) {
+std::optional<FileContents> HeaderAndCells(std::int32_t x, std::int32_t y, std::int32_t z,
+                                           std::uint64_t cellBytes, ContentWriter writeCells,
+                                           std::string& refusal) {
   const std::optional<Df3Header> header = MakeDf3Header(x, y, z);
   if (!header) {
     refusal = Df3SizeProblem(x, y, z);
@@ -73,11 +72,11 @@ bool WriteCells(std::FILE* file, const VoxelVolume& volume) {
 
 // The 8-bit file: one byte per declared cell after the header; nothing, with why in refused,
 // when the volume cannot be written at all.
-std::optional<FileContents> ContentsOf(const VoxelVolume& volume, SaveResult& refused) {
+std::optional<FileContents> Df3Contents(const VoxelVolume& volume, SaveResult& refused) {
   // Used only once the sizes are known to be non-negative.
   const auto cells = [](std::int32_t size) { return static_cast<std::uint64_t>(size); };
   std::string refusal;
-  std::optional<FileContents> contents = Df3Contents(
+  std::optional<FileContents> contents = HeaderAndCells(
       volume.XDim(), volume.YDim(), volume.ZDim(),
       cells(volume.XDim()) * cells(volume.YDim()) * cells(volume.ZDim()),
       [&volume](std::FILE* file) { return WriteCells(file, volume); }, refusal);
@@ -88,33 +87,6 @@ std::optional<FileContents> ContentsOf(const VoxelVolume& volume, SaveResult& re
     contents.reset();
   }
   return contents;
-}
-
-
-// Cells turned big-endian a buffer at a time, so that the output needs no second grid.
-constexpr std::size_t kCellsPerWrite = std::size_t{1} << 14;
-
-template <DepthCell Cell>
-bool WriteBigEndian(std::FILE* file, std::span<const Cell> cells) {
-  if constexpr (sizeof(Cell) == 1 || std::endian::native == std::endian::big) {
-    return std::fwrite(cells.data(), sizeof(Cell), cells.size(), file) == cells.size();
-  } else {
-    // Off the stack, which a caller's worker thread may have small.
-    const std::unique_ptr<Cell[]> buffer(new (std::nothrow) Cell[kCellsPerWrite]);
-    if (!buffer) return false;
-    for (std::size_t first = 0; first < cells.size(); first += kCellsPerWrite) {
-      const std::size_t count = std::min(kCellsPerWrite, cells.size() - first);
-      for (std::size_t i = 0; i < count; ++i) {
-        if constexpr (sizeof(Cell) == 2) {
-          buffer[i] = __builtin_bswap16(cells[first + i]);
-        } else {
-          buffer[i] = __builtin_bswap32(cells[first + i]);
-        }
-      }
-      if (std::fwrite(buffer.get(), sizeof(Cell), count, file) != count) return false;
-    }
-    return true;
-  }
 }
 
 // Writes bytes zero bytes.
@@ -156,7 +128,8 @@ bool WriteLayers(std::FILE* file, const Volume& volume, const Df3Shape& shape, s
       for (std::int32_t row = 0; row < volume.YSize(); ++row) {
         const std::int32_t y = shape.flipY ? volume.YSize() - 1 - row : row;
         if (!WriteZeros(file, pad * cellBytes) ||
-            !WriteBigEndian(file, cells.subspan(volume.CellIndex(0, y, z), x)) ||
+            !detail::WriteCellsInOrder(file, cells.subspan(volume.CellIndex(0, y, z), x),
+                                       std::endian::big) ||
             !WriteZeros(file, pad * cellBytes)) {
           return false;
         }
@@ -168,21 +141,21 @@ bool WriteLayers(std::FILE* file, const Volume& volume, const Df3Shape& shape, s
 }
 
 bool WriteCells(std::FILE* file, const Volume& volume) {
-  return volume.Visit([file](auto cells) { return WriteBigEndian(file, cells); });
+  return volume.Visit(
+      [file](auto cells) { return detail::WriteCellsInOrder(file, cells, std::endian::big); });
 }
 
-// The file of volume at its depth, or nothing with why in refused.
-std::optional<FileContents> ContentsOf(const Volume& volume, SaveResult& refused) {
+}  // namespace
+
+std::optional<FileContents> Df3Contents(const Volume& volume, SaveResult& refused) {
   std::string refusal;
-  std::optional<FileContents> contents = Df3Contents(
+  std::optional<FileContents> contents = HeaderAndCells(
       volume.XSize(), volume.YSize(), volume.ZSize(),
       static_cast<std::uint64_t>(volume.CellCount()) * BytesPerCell(volume.Depth()),
       [&volume](std::FILE* file) { return WriteCells(file, volume); }, refusal);
   if (!contents) refused = {SaveFailure::kSizeOutOfRange, std::move(refusal), {}};
   return contents;
 }
-
-}  // namespace
 
 std::optional<Df3Header> MakeDf3Header(std::int32_t x, std::int32_t y, std::int32_t z) noexcept {
   Df3Header header{};
@@ -207,7 +180,7 @@ namespace {
 template <class Target, class AnyVolume, class... Existing>
 SaveResult SaveDf3(const Target& target, const AnyVolume& volume, Existing... existing) {
   SaveResult refused;
-  const std::optional<FileContents> contents = ContentsOf(volume, refused);
+  const std::optional<FileContents> contents = Df3Contents(volume, refused);
   return contents ? SaveFile(target, *contents, existing...) : refused;
 }
 
@@ -384,7 +357,8 @@ bool WriteBehind(std::FILE* file, const Volume& volume, const Df3Shape& shape,
     const bool wrote =
         asTheyLie
             ? volume.Visit([&](auto all) {
-                return WriteBigEndian(file, all.subspan(written, upTo - written));
+                return detail::WriteCellsInOrder(file, all.subspan(written, upTo - written),
+                                                 std::endian::big);
               })
             : WriteLayers(file, volume, shape, static_cast<std::int32_t>(written / layer),
                           static_cast<std::int32_t>(upTo / layer));

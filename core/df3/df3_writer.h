@@ -80,5 +80,9 @@ std::optional<SaveResult> WriteDf3BehindLoad(const std::filesystem::path& path, 
                                              const Df3Shape& shape, ExistingFile existing,
                                              const Df3Load& load,
                                              const std::function<bool()>& keepGoing = {});
+// What WriteDf3 saves of volume, for a caller that saves it through SaveFile itself: the
+// contents refer to volume, which must outlive them. Nothing, with why in refused
+// (kSizeOutOfRange), when a size lies above 65535.
+std::optional<FileContents> Df3Contents(const Volume& volume, SaveResult& refused);
 
 }  // namespace voxloom

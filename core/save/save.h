@@ -13,7 +13,7 @@ namespace voxloom {
 enum class SaveFailure : std::uint8_t {
   kNone,              // the save succeeded
   kNotSaved,          // nothing has been saved yet: the outcome before a save fills it in
-  kSizeOutOfRange,    // a size lies outside 0..65535
+  kSizeOutOfRange,    // a size lies outside what the file holds (0..65535 in df3, 1 up in text)
   kGridMismatch,      // the declared cells do not all lie inside the grid
   kFolderMissing,     // the folder of the path does not exist
   kPermissionDenied,  // the system refused access to the file or its folder
