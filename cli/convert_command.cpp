@@ -20,7 +20,7 @@
 #include "cli/interruption.h"
 #include "cli/natural_order.h"
 #include "cli/output_folders.h"
-#include "cli/output_naming.h"
+#include "cli/output.h"
 #include "cli/range_option.h"
 #include "cli/read_input.h"
 #include "cli/save_output.h"

@@ -7,7 +7,7 @@
 #include "cli/batch.h"
 #include "cli/file_identity.h"
 #include "cli/input_kind.h"
-#include "cli/output_naming.h"
+#include "cli/output.h"
 #include "cli/range_option.h"
 #include "cli/run_options.h"
 #include "cli/transform_volume.h"

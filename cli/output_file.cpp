@@ -5,7 +5,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/interruption.h"
-#include "cli/output_naming.h"
+#include "cli/output.h"
 
 namespace voxloom::cli {
 

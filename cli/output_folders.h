@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/output_naming.h"
+#include "cli/output.h"
 
 namespace voxloom::cli {
 

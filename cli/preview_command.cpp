@@ -13,7 +13,7 @@
 #include "cli/diagnostics.h"
 #include "cli/interruption.h"
 #include "cli/output_file.h"
-#include "cli/output_naming.h"
+#include "cli/output.h"
 #include "cli/picture/preview_picture.h"
 #include "cli/read_input.h"
 #include "cli/system.h"

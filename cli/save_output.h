@@ -7,7 +7,7 @@
 #include "cli/batch.h"
 #include "cli/diagnostics.h"
 #include "cli/interruption.h"
-#include "cli/output_naming.h"
+#include "cli/output.h"
 #include "cli/transform_volume.h"
 #include "core/df3/df3_writer.h"
 #include "core/text/voxel_text_reader.h"

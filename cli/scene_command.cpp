@@ -12,7 +12,7 @@
 #include "cli/diagnostics.h"
 #include "cli/interruption.h"
 #include "cli/output_file.h"
-#include "cli/output_naming.h"
+#include "cli/output.h"
 #include "cli/sequence_pattern.h"
 #include "cli/shown_name.h"
 #include "cli/usage.h"

@@ -1,4 +1,4 @@
-#include "cli/output_naming.h"
+#include "cli/output.h"
 
 #include <map>
 #include <system_error>
