@@ -19,16 +19,11 @@
 #include "cli/input_run.h"
 #include "cli/interruption.h"
 #include "cli/natural_order.h"
-#include "cli/output_folders.h"
 #include "cli/output.h"
 #include "cli/range_option.h"
 #include "cli/read_input.h"
-#include "cli/save_output.h"
 #include "cli/shown_name.h"
-#include "cli/system.h"
 #include "cli/usage.h"
-#include "core/df3/df3_writer.h"
-#include "core/volume/voxel_volume.h"
 
 namespace voxloom::cli {
 namespace {
@@ -43,7 +38,7 @@ bool Exists(const std::filesystem::path& path) {
 InputReport ConvertOne(const ConvertOptions& options, const InputFormat& format,
                        const std::optional<DeepMapping>& mapping,
                        const std::string& input, const OutputTarget& output,
-                       unsigned readerThreads, ReadProgress progress,
+                       VolumeFormat outputFormat, unsigned readerThreads, ReadProgress progress,
                        const std::optional<FileIdentity>& measured = std::nullopt) {
   InputReport report;
   // Not read at all when its output is kept; one made meanwhile is kept by the save itself.
@@ -52,8 +47,8 @@ InputReport ConvertOne(const ConvertOptions& options, const InputFormat& format,
     report.skipped = true;
     return report;
   }
-  return ConvertDeep(input, output, mapping.value_or(DeepMapping{}), options.transforms,
-                     readerThreads, progress, format, measured);
+  return ConvertDeep(input, output, outputFormat, mapping.value_or(DeepMapping{}),
+                     options.transforms, readerThreads, progress, format, measured);
 }
 
 // The outputs of one of several grids read from each input: the grid's name before each
@@ -134,7 +129,7 @@ ExitStatus ConvertAll(const ConvertOptions& options, const InputFormat& format,
     return RunOverInputs(run, [&](const std::string& input, std::size_t i,
                                   unsigned readerThreads, ReadProgress progress) {
       return tally.Count(ConvertOne(options, format, mapping, input, plan.outputs[i],
-                                    readerThreads, std::move(progress)));
+                                    plan.format, readerThreads, std::move(progress)));
     });
   }
 
@@ -164,7 +159,8 @@ ExitStatus ConvertAll(const ConvertOptions& options, const InputFormat& format,
       [&](const std::string& input, std::size_t i, unsigned readerThreads,
           ReadProgress progress) {
         return tally.Count(ConvertOne(options, format, mapping, input, outputs[i],
-                                      readerThreads, std::move(progress), measured[i]));
+                                      plan.format, readerThreads, std::move(progress),
+                                      measured[i]));
       },
       "pass 2 of 2: converting");
   return second.inputs.size() < run.inputs.size() ? ExitStatus::kFailure : converted;
@@ -174,19 +170,20 @@ ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
   RunOptions run = options.run;
   if (options.naturalSort) SortNaturally(run.inputs);
   const std::vector<std::string>& inputs = run.inputs;
-  OutputPlan plan = PlanOutputs(inputs, options.output,
-                                static_cast<std::size_t>(options.startNumber.value_or(0)));
+  const OutputPlan plan =
+      PlanOutputs(inputs, options.output, options.format, options.noClobber,
+                  static_cast<std::size_t>(options.startNumber.value_or(0)));
   if (!plan.error.empty()) return ReportUsageError(command, plan.error);
-  for (OutputTarget& output : plan.outputs) {
-    if (options.noClobber && !output.ToStandardOutput()) output.existing = ExistingFile::kKeep;
-  }
   if (options.startNumber && !plan.numbered) {
     return ReportUsageError(command,
                             "--start-number numbers the outputs of a pattern such as "
                             "-o 'frame%04d.df3'");
   }
-  if (options.output == kStandardStream && StandardOutputIsTerminal()) {
-    return ReportUsageError(command, "refusing to write df3 data to a terminal");
+  // Text is for reading; a terminal shows it.
+  if (plan.format != VolumeFormat::kText && !plan.outputs.empty()) {
+    const std::string refusal = TerminalRefusal(
+        plan.outputs.front(), plan.format == VolumeFormat::kRaw ? "raw data" : "df3 data");
+    if (!refusal.empty()) return ReportUsageError(command, refusal);
   }
   std::optional<RangeOption> range;
   std::string error;

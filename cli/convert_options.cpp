@@ -7,10 +7,20 @@ namespace voxloom::cli {
 void AddConvertOptions(CLI::App& command, ConvertOptions& options) {
   AddRunOptions(command, options.run);
   command.add_option("-o,--output", options.output,
-                     "Where the df3 goes: FILE (one input), DIR/ (an existing folder; each under "
-                     "its input's name), a pattern such as frame%04d.df3 (numbered from 0 in "
-                     "input order), or - for standard output")
+                     "Where the output goes: FILE (one input), DIR/ (an existing folder; each "
+                     "under its input's name), a pattern such as frame%04d.df3 (numbered from 0 "
+                     "in input order), or - for standard output. A FILE or pattern ending in "
+                     ".txt writes voxel text, one ending in .raw raw bytes, unless --to says")
       ->type_name("WHERE");
+  command
+      .add_option_function<std::string>(
+          "--to", [&options](const std::string& word) { options.format = FormatNamed(word); },
+          "What to write: df3 (the default), text (voxel text as convert reads it: the sizes "
+          "line, then one row of x values per line), or raw (the cells alone, 1, 2 or 4 bytes "
+          "each by --depth, least significant byte first, x fastest). A name convert gives "
+          "ends in .df3, .txt or .raw")
+      ->type_name("df3|text|raw")
+      ->check(CLI::IsMember({"df3", "text", "raw"}).description(""));
   command
       .add_option("--start-number", options.startNumber,
                   "Number a pattern's outputs from N instead of 0 (POV-Ray's first frame is 1)")

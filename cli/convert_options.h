@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/output.h"
 #include "cli/run_options.h"
 #include "cli/transform_volume.h"
 
@@ -16,6 +17,7 @@ namespace voxloom::cli {
 struct ConvertOptions {
   RunOptions run;
   std::optional<std::string> output;  // -o, as given; see PlanOutputs
+  std::optional<VolumeFormat> format;  // --to
   std::optional<std::int32_t> startNumber;  // --start-number: of a pattern's first output
   bool naturalSort = false;                 // --natural-sort
   bool noClobber = false;

@@ -6,13 +6,12 @@
 
 #include "cli/diagnostics.h"
 #include "cli/image_stack_input.h"
+#include "cli/output.h"
 #include "cli/range_option.h"
 #include "cli/read_input.h"
-#include "cli/save_output.h"
 #include "cli/shown_name.h"
 #include "cli/standard_stream.h"
 #include "cli/system.h"
-#include "core/df3/df3_writer.h"
 #include "core/sources/load_samples.h"
 #include "core/text/voxel_text_reader.h"
 
@@ -70,6 +69,20 @@ LoadResult LoadInput(const std::string& input, const std::optional<CellDepth>& d
       opened ? NaturalDepth(opened->Type()).value_or(CellDepth::k8) : CellDepth::k8));
   if (!opened) return own.outcome;
   return LoadSamples(*opened, volume, range, progress, cellsFinal);
+}
+
+// Ends the conversion of input once it has been read into volume: the volume is shaped as
+// transforms say and saved to output as format; a failed transform goes into report and
+// nothing is written.
+void FinishConversion(const std::string& input, const VolumeTransforms& transforms,
+                      Volume& volume, const OutputTarget& output, VolumeFormat outputFormat,
+                      InputReport& report) {
+  if (const std::string failure = TransformVolume(transforms, volume); !failure.empty()) {
+    report.errors = FileMessage(input, failure);
+    report.failed = true;
+    return;
+  }
+  SaveVolume(input, output, outputFormat, volume, report);
 }
 
 }  // namespace
@@ -224,7 +237,8 @@ MappedInput ReadMapped(const std::string& input, const DeepMapping& mapping,
 }
 
 InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
-                        const DeepMapping& mapping, const VolumeTransforms& transforms,
+                        VolumeFormat outputFormat, const DeepMapping& mapping,
+                        const VolumeTransforms& transforms,
                         unsigned readerThreads, const ReadProgress& progress,
                         const InputFormat& format, std::optional<FileIdentity> measured) {
   MappedInput read{Volume(mapping.depth.value_or(CellDepth::k8)), {}, {}};
@@ -234,14 +248,14 @@ InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
     return !read.report.failed;
   };
   // Standard output cannot take back what a failed read would leave written: it gets the
-  // file once the read is done.
-  if (output.ToStandardOutput()) {
+  // file once the read is done, as do voxel text and raw bytes, written from the whole volume.
+  if (output.ToStandardOutput() || outputFormat != VolumeFormat::kDf3) {
     load({});
-  } else if (SaveBehindRead(input, output, transforms, read.volume, load, read.report)) {
+  } else if (SaveDf3BehindRead(input, output, transforms, read.volume, load, read.report)) {
     return read.report;
   }
   if (!read.report.failed) {
-    FinishConversion(input, read.loaded, transforms, read.volume, output, read.report);
+    FinishConversion(input, transforms, read.volume, output, outputFormat, read.report);
   }
   return read.report;
 }

@@ -64,14 +64,16 @@ MappedInput ReadMapped(const std::string& input, const DeepMapping& mapping,
 DeepMapping MappingOfEach(const MappingOptions& options, const std::vector<std::string>& inputs,
                           const std::string& command, std::string& error);
 
-// Converts input to output at mapping's depth and through its range, mirrored and padded as
-// transforms say. The report holds the reader's or writer's error, and as notes the range an
-// input was found to have, that a constant input maps to 0, and how many cells were clamped.
+// Converts input (read as format says) to output as outputFormat, at mapping's depth and
+// through its range, mirrored and padded as transforms say. The report holds the reader's or
+// writer's error, and as notes the range an input was found to have, that a constant input
+// maps to 0, and how many cells were clamped.
 // Where the range was found by reading the input before, nothing is written unless the input
 // is still the file it was then: measured holds its identity before the batch's first read
 // (--range auto-all); --range auto takes it here.
 InputReport ConvertDeep(const std::string& input, const OutputTarget& output,
-                        const DeepMapping& mapping, const VolumeTransforms& transforms,
+                        VolumeFormat outputFormat, const DeepMapping& mapping,
+                        const VolumeTransforms& transforms,
                         unsigned readerThreads, const ReadProgress& progress,
                         const InputFormat& format, std::optional<FileIdentity> measured);
 

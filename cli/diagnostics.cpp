@@ -67,19 +67,6 @@ std::string ClampedNote(std::string_view file, const LoadResult& result, CellDep
   return FileMessage(file, note);
 }
 
-std::string SaveFailureReason(std::string_view output, const SaveResult& result) {
-  // The save names the path as it was given; here it is shown as every name is. Standard
-  // output has no name there: its reason says "the output".
-  const std::string given = "cannot write " + std::string(output) + ":";
-  if (output.empty() || !result.reason.starts_with(given)) return result.reason;
-  return "cannot write " + ShownName(output) + result.reason.substr(given.size() - 1);
-}
-
-std::string SaveFailureMessage(std::string_view input, std::string_view output,
-                               const SaveResult& result) {
-  return FileMessage(input, SaveFailureReason(output, result));
-}
-
 std::string StandardOutputFailureMessage(int error) {
   return ProgramMessage(std::string("cannot write standard output: ") + std::strerror(error));
 }

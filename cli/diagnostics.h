@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "cli/exit_status.h"
-#include "core/df3/df3_writer.h"
 #include "core/text/value_range.h"
 #include "core/volume/cell.h"
 #include "core/text/voxel_text_reader.h"
@@ -38,12 +37,6 @@ std::string LoadFailureMessage(std::string_view file, const LoadResult& result);
 std::string ClampedNote(std::string_view file, const LoadResult& result, CellDepth depth,
                         const std::optional<ValueRange>& range, bool convert);
 
-// Why output could not be saved: the save's reason, with the output's name shown as
-// ShownName shows every name.
-std::string SaveFailureReason(std::string_view output, const SaveResult& result);
-// Why the df3 of input could not be written to output, as a message about input.
-std::string SaveFailureMessage(std::string_view input, std::string_view output,
-                               const SaveResult& result);
 // "voxloom-cli: cannot write standard output: " and the system's text for errno value error.
 std::string StandardOutputFailureMessage(int error);
 

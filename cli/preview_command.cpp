@@ -12,11 +12,9 @@
 #include "cli/deep_conversion.h"
 #include "cli/diagnostics.h"
 #include "cli/interruption.h"
-#include "cli/output_file.h"
 #include "cli/output.h"
 #include "cli/picture/preview_picture.h"
 #include "cli/read_input.h"
-#include "cli/system.h"
 #include "cli/usage.h"
 #include "core/picture/png_file.h"
 #include "core/process/usable_cpus.h"
@@ -55,13 +53,13 @@ std::string Preview(const PreviewOptions& options, const InputFormat& format,
   const picture::RgbPicture& drawn = *preview.picture;
   const PngFile png = EncodePng(drawn.Width(), drawn.Height(), drawn.Bytes());
   if (!png.ok) return FileMessage(options.input, png.reason);
-  const std::string failure = SaveOutputFile(options.output, png.Contents());
-  return failure.empty() ? "" : ProgramMessage(failure);
+  return SaveOutputFile(NamedOutput(options.output), png.Contents());
 }
 
 ExitStatus RunPreview(const CLI::App& command, const PreviewOptions& options) {
-  if (options.output == kStandardStream && StandardOutputIsTerminal()) {
-    return ReportUsageError(command, "refusing to write a PNG picture to a terminal");
+  if (const std::string refusal = TerminalRefusal(NamedOutput(options.output), "a PNG picture");
+      !refusal.empty()) {
+    return ReportUsageError(command, refusal);
   }
   if (const std::string error = OverwritesItsInput(options.input, options.output);
       !error.empty()) {

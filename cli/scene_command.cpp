@@ -11,7 +11,6 @@
 
 #include "cli/diagnostics.h"
 #include "cli/interruption.h"
-#include "cli/output_file.h"
 #include "cli/output.h"
 #include "cli/sequence_pattern.h"
 #include "cli/shown_name.h"
@@ -235,12 +234,14 @@ SceneOutcome WriteScene(const SceneOptions& options,
   }
   const SceneResult scene = MakeScene(placed);
   if (!scene.ok) return {FileMessage(options.input, scene.reason), {}};
-  const std::string failure =
-      SaveOutputFile(options.output, {scene.text.size(), [&](std::FILE* stream) {
-                       return std::fwrite(scene.text.data(), 1, scene.text.size(), stream) ==
-                              scene.text.size();
-                     }});
-  if (!failure.empty()) return {ProgramMessage(failure), {}};
+  const std::string& text = scene.text;
+  if (std::string failure =
+          SaveOutputFile(NamedOutput(options.output), {text.size(), [&text](std::FILE* stream) {
+                           return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+                         }});
+      !failure.empty()) {
+    return {std::move(failure), {}};
+  }
   if (input.touching.empty()) return {};
   return {{},
           FileMessage(input.touching,
