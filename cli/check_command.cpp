@@ -1,4 +1,4 @@
-#include "cli/check_command.h"
+#include "cli/subcommand.h"
 
 #include <cstdint>
 #include <memory>
@@ -66,7 +66,7 @@ Subcommand AddCheckCommand(CLI::App& program) {
   CLI::App* command =
       program.add_subcommand("check", "Read voxel text files and report on each; write nothing");
   AddRunOptions(*command, *options);
-  AddMappingOptions(*command, options->mapping);
+  AddMappingOptions(*command, options->mapping, false);
   AddSourceOptions(*command, options->source);
   return {command, [command, options] { return RunCheck(*command, *options); }};
 }

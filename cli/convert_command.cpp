@@ -1,4 +1,4 @@
-#include "cli/convert_command.h"
+#include "cli/subcommand.h"
 
 #include <atomic>
 #include <cstddef>
@@ -244,8 +244,9 @@ ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
 Subcommand AddConvertCommand(CLI::App& program) {
   auto options = std::make_shared<ConvertOptions>();
   CLI::App* command = program.add_subcommand(
-      "convert", "Convert voxel text, df3, NumPy and raw files into df3 files, beside each input unless -o "
-      "says");
+      "convert",
+      "Convert voxel text, df3, NumPy and raw files into df3 files (or voxel text, or raw bytes: "
+      "--to), beside each input unless -o says");
   AddConvertOptions(*command, *options);
   return {command, [command, options] { return RunConvert(*command, *options); }};
 }

@@ -38,7 +38,7 @@ void AddConvertOptions(CLI::App& command, ConvertOptions& options) {
       ->check(CLI::Range(0, 32767));
   command.add_flag("--flip-y", options.transforms.flipY,
                    "Mirror the y axis, for data laid out like an image with row 0 at the top");
-  AddMappingOptions(command, options.run.mapping);
+  AddMappingOptions(command, options.run.mapping, true);
   AddSourceOptions(command, options.run.source);
   command.get_option("--grid")->description(
       "Of an OpenVDB input, the grid to read (default: the one named density, or the only one "

@@ -1,4 +1,4 @@
-#include "cli/inspect_command.h"
+#include "cli/subcommand.h"
 
 #include <memory>
 #include <string>
@@ -83,7 +83,7 @@ Subcommand AddInspectCommand(CLI::App& program) {
       "Print the report and the errors, nothing else: no progress line");
   command->add_flag("--json", options->json,
                     "Print one JSON object per file, on one line each, instead of text");
-  AddMappingOptions(*command, options->run.mapping);
+  AddMappingOptions(*command, options->run.mapping, false);
   AddSourceOptions(*command, options->run.source);
   return {command, [command, options] { return RunInspect(*command, *options); }};
 }

@@ -1,4 +1,4 @@
-#include "cli/preview_command.h"
+#include "cli/subcommand.h"
 
 #include <array>
 #include <cstdint>
@@ -99,7 +99,7 @@ Subcommand AddPreviewCommand(CLI::App& program) {
                  "first to the last, written --slices=N")
       ->type_name("[=N]")
       ->check(CLI::Range(0, INT32_MAX));
-  AddMappingOptions(*command, options->mapping);
+  AddMappingOptions(*command, options->mapping, false);
   AddSourceOptions(*command, options->source);
   return {command, [command, options] { return RunPreview(*command, *options); }};
 }

@@ -8,12 +8,7 @@
 #include <exception>
 #include <iostream>
 
-#include "cli/check_command.h"
-#include "cli/convert_command.h"
 #include "cli/diagnostics.h"
-#include "cli/inspect_command.h"
-#include "cli/preview_command.h"
-#include "cli/scene_command.h"
 #include "cli/subcommand.h"
 #include "cli/usage.h"
 

@@ -7,20 +7,23 @@
 
 namespace voxloom::cli {
 
-void AddMappingOptions(CLI::App& command, MappingOptions& options) {
+void AddMappingOptions(CLI::App& command, MappingOptions& options, bool oneRangeOverAll) {
   command.add_option("--depth", options.depth,
                      "Bits per df3 cell: 8, 16 or 32, written most significant byte first "
                      "(default: the input's own: 8 for text, a df3 file's, 8 for u8 samples, 16 "
                      "for u16 and i16, 32 for u32 and i32, 8 for real ones)")
       ->type_name("8|16|32")
       ->check(CLI::IsMember({8, 16, 32}).description(""));
+  const std::string automatic =
+      oneRangeOverAll ? "auto takes each file's own minimum and maximum (reading it twice), "
+                        "auto-all one over every input"
+                      : "auto takes the file's own minimum and maximum (reading it twice)";
   command.add_option("--range", options.range,
                      "Map real values linearly: MIN becomes 0 and MAX the depth's largest value, "
                      "each v becoming floor((v - MIN) * (2^d - 1) / (MAX - MIN) + 0.5) at d bits, "
-                     "as numpy computes it; values outside are clamped; auto takes each file's own "
-                     "minimum and maximum (reading it twice), auto-all one over every input. Write "
-                     "--range=-40:60 when MIN is negative")
-      ->type_name("MIN:MAX|auto|auto-all");
+                     "as numpy computes it; values outside are clamped; " + automatic +
+                         ". Write --range=-40:60 when MIN is negative")
+      ->type_name(oneRangeOverAll ? "MIN:MAX|auto|auto-all" : "MIN:MAX|auto");
 }
 
 void AddRunOptions(CLI::App& command, RunOptions& options) {

@@ -16,8 +16,9 @@ struct MappingOptions {
   std::optional<std::string> range;  // --range, as given; see ParseRangeOption
 };
 
-// Adds --depth and --range to command, filling options.
-void AddMappingOptions(CLI::App& command, MappingOptions& options);
+// Adds --depth and --range to command, filling options; --range offers auto-all, one range over
+// every input, where oneRangeOverAll says the command takes it (convert alone).
+void AddMappingOptions(CLI::App& command, MappingOptions& options, bool oneRangeOverAll);
 
 // The options every subcommand that reads inputs shares, with the inputs themselves.
 struct RunOptions {

@@ -1,4 +1,4 @@
-#include "cli/scene_command.h"
+#include "cli/subcommand.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -9,6 +9,7 @@
 
 #include "cli/diagnostics.h"
 #include "cli/shown_name.h"
+#include "cli/subcommand.h"
 #include "core/sources/image_stack.h"
 #include "core/sources/vdb_source.h"
 

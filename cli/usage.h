@@ -5,15 +5,11 @@
 #include <string_view>
 
 #include "cli/exit_status.h"
-#include "cli/subcommand.h"
 
 namespace voxloom::cli {
 
 // The program's own description, name and version, for the top-level CLI11 app.
 void DescribeProgram(CLI::App& program);
-
-// "help [COMMAND]": prints the help of the program, or of COMMAND, as --help does.
-Subcommand AddHelpCommand(CLI::App& program);
 
 // Turns what CLI11 threw while parsing into the program's answer: --help and --version print
 // to standard output and give kSuccess; any other error prints the message, a short usage of
