@@ -485,6 +485,42 @@ const CliCase kCases[] = {
      "$CLI convert -j 2 t9.txt t10.txt t11.txt -o 'frame%04d.df3'", 0, {Batch(3, 3, 0, 0)},
      {{"t9.txt", kSmall}, {"t10.txt", kCloud}, {"t11.txt", kSmall},
       {"frame0000.df3", kSmallDf3}, {"frame0001.df3", kCloudDf3}, {"frame0002.df3", kSmallDf3}}},
+    // Voxel text and raw bytes out: by -o's extension or --to, the names convert gives ending
+    // as the kind; --to wins over the name.
+    {"TextAndRawOutputsNamedByTheirKind", {{"cloud.txt", kCloud}, {"small.txt", kSmall}},
+     "mkdir out && $CLI convert -q --to text cloud.txt small.txt -o out/ && "
+     "$CLI convert -q --to raw cloud.txt small.txt -o 'r%d.raw' && $CLI convert --to raw small.txt && "
+     "$CLI convert cloud.txt -o c.raw && $CLI convert --to df3 cloud.txt -o d.txt && "
+     "$CLI convert --to text small.txt -o -",
+     0, {},
+     {{"cloud.txt", kCloud}, {"small.txt", kSmall}, {"out/cloud.txt", kCloud},
+      {"out/small.txt", kSmall}, {"r0.raw", kCloudDf3.substr(6)}, {"r1.raw", Bytes({0, 255})},
+      {"small.raw", Bytes({0, 255})}, {"c.raw", kCloudDf3.substr(6)}, {"d.txt", kCloudDf3}},
+     kSmall},
+    // What convert would write in a df3, clamped, in the customary layout.
+    {"TextOutputOfClampedValues", {{"b.txt", kBeyond}}, "$CLI convert b.txt -o clamped.txt", 0,
+     {"voxloom-cli: b.txt: 2 cells clamped into 0..255; --range keeps their values, --depth 16 "
+      "or 32 those above 255"},
+     {{"b.txt", kBeyond}, {"clamped.txt", "3,1,1\n0,255,255\n"}}},
+    {"TextOutputOfSixteenBitCells", {{"sim.txt", kSim}},
+     "$CLI convert --depth 16 --range auto sim.txt -o sim16.txt", 0,
+     {"voxloom-cli: sim.txt: range -1.5:3"},
+     {{"sim.txt", kSim}, {"sim16.txt", "3,2,1\n0,21845,25486\n43690,29127,65535\n"}}},
+    // Text written from cells of any depth reads back as those cells: the same df3. (Whole
+    // numbers are read as signed 32-bit numbers, so 32-bit cells go up to 2147483647 here.)
+    {"TextOutputReadsBackAtEveryDepth", {{"sim.txt", kSim}, {"w.txt", "3,1,1\n0,70000,2147483647\n"}},
+     "for d in 8 16; do $CLI convert -q --depth $d --range auto sim.txt -o a.txt && "
+     "$CLI convert --depth $d a.txt -o a.df3 && "
+     "$CLI convert -q --depth $d --range auto sim.txt -o b.df3 && cmp a.df3 b.df3 || exit 1; "
+     "done; $CLI convert --depth 32 w.txt -o a.txt && $CLI convert --depth 32 a.txt -o a.df3 && "
+     "$CLI convert --depth 32 w.txt -o b.df3 && cmp a.df3 b.df3 && rm a.txt a.df3 b.df3",
+     0, {}, {{"sim.txt", kSim}, {"w.txt", "3,1,1\n0,70000,2147483647\n"}}},
+    {"RawOutputLittleEndianAtEveryDepth", {{"v.txt", "2,1,1\n258,65535\n"}},
+     "$CLI convert -q --to raw v.txt && $CLI convert --depth 16 --to raw v.txt -o v16.raw && "
+     "$CLI convert --depth 32 v.txt -o v32.raw",
+     0, {},
+     {{"v.txt", "2,1,1\n258,65535\n"}, {"v.raw", Bytes({255, 255})},
+      {"v16.raw", Bytes({2, 1, 255, 255})}, {"v32.raw", Bytes({2, 1, 0, 0, 255, 255, 0, 0})}}},
     // The shell's order of numbered names is said once, before anything is read.
     {"ShellOrderOfNumberedNamesIsWarnedOnce", kSteps, "$CLI convert -j 2 step*.txt -o 'f%d.df3'",
      0, {OrderWarning("step10.txt", "step2.txt"), Batch(4, 4, 0, 0)},
@@ -783,6 +819,17 @@ const CliCase kCases[] = {
      {"voxloom-cli: large.txt: cannot write 'a'$'\\n''b.df3': File too large",
       "voxloom-cli: cannot write 'no'$'\\n''/p.png': No such file or directory"},
      {{"large.txt", kLarge.text}, {"cloud.df3", kCloudDf3}}},
+    // A failed save of any kind leaves the file that was there.
+    {"TextRawAndDf3OverTheFileSizeLimitKeepTheOldFiles",
+     {{"large.txt", kLarge.text}, {"old.txt", kOld}, {"old.raw", kOld}, {"old.df3", kOld}},
+     "prlimit --fsize=1000 $CLI convert large.txt -o old.txt; "
+     "prlimit --fsize=1000 $CLI convert --to raw large.txt -o old.raw; "
+     "prlimit --fsize=1000 $CLI convert large.txt -o old.df3",
+     1,
+     {"voxloom-cli: large.txt: cannot write old.txt: File too large",
+      "voxloom-cli: large.txt: cannot write old.raw: File too large",
+      "voxloom-cli: large.txt: cannot write old.df3: File too large"},
+     {{"large.txt", kLarge.text}, {"old.txt", kOld}, {"old.raw", kOld}, {"old.df3", kOld}}},
     {"CheckQuietInAScript", {{"cloud.txt", kCloud}},
      "$CLI check -q cloud.txt && echo good", 0, {}, {{"cloud.txt", kCloud}}, "good\n"},
     {"CheckFromStandardInput", {{"cloud.txt", kCloud}}, "$CLI check - < cloud.txt", 0, {},

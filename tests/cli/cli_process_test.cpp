@@ -25,6 +25,7 @@ TEST(CliOnATerminal, DataIsNeverWrittenToATerminal) {
   };
   for (const Refusal& refusal :
        {Refusal{"$CLI convert cloud.txt -o -", "refusing to write df3 data to a terminal"},
+        Refusal{"$CLI convert --to raw cloud.txt -o -", "refusing to write raw data to a terminal"},
         Refusal{"$CLI preview cloud.txt -o -", "refusing to write a PNG picture to a terminal"}}) {
     const TemporaryFolder folder;
     folder.Write("cloud.txt", "2,1,1\n4,5\n");
@@ -34,6 +35,15 @@ TEST(CliOnATerminal, DataIsNeverWrittenToATerminal) {
               std::string::npos)
         << run.standardOutput;
   }
+}
+
+// Voxel text is for reading: a terminal shows it.
+TEST(CliOnATerminal, TextIsShownOnATerminal) {
+  const TemporaryFolder folder;
+  folder.Write("cloud.txt", "2,1,1\n4,5\n");
+  const CliRun run = RunInFolder(OnATerminal("$CLI convert --to text cloud.txt -o -"), folder.Path());
+  EXPECT_EQ(run.exitStatus, std::optional<int>(0));
+  EXPECT_EQ(run.standardOutput, "2,1,1\r\n4,5\r\n");
 }
 
 // A conversion of a text that arrives over about a second and a half, on a terminal.
@@ -132,14 +142,16 @@ TEST(CliCompletion, OffersSubcommandsOptionsAndFiles) {
       "complete_words voxloom-cli ''; complete_words voxloom-cli check --; "
       "complete_words voxloom-cli convert --n; complete_words voxloom-cli convert -o cl; "
       "complete_words voxloom-cli help c; complete_words voxloom-cli check --separator w; "
-      "complete_words voxloom-cli convert --a; complete_words voxloom-cli inspect --axes x",
+      "complete_words voxloom-cli convert --a; complete_words voxloom-cli inspect --axes x; "
+      "complete_words voxloom-cli convert --to ''; complete_words voxloom-cli convert --range a; "
+      "complete_words voxloom-cli preview --range a",
       folder.Path());
   EXPECT_EQ(run.standardOutput,
             "convert check inspect preview scene help --help --version\n"
             "--jobs --quiet --progress --separator --help --depth --range --raw --skip --axes --stack "
             "--channel --grid --bbox --component --z-up\n"
             "--natural-sort --no-clobber\ncloud.txt\nconvert check\nwhitespace\n--axes\n"
-            "xyz xzy\n");
+            "xyz xzy\ndf3 text raw\nauto auto-all\nauto\n");
 }
 
 }  // namespace
