@@ -126,7 +126,7 @@ TEST(EncodePng, DecodesToThePictureDrawn) {
   ASSERT_TRUE(png.ok) << png.reason;
   const test::TemporaryFolder folder;
   const auto path = folder.Path() / "preview.png";
-  ASSERT_TRUE(SaveFile(path, png.Contents()).ok);
+  ASSERT_TRUE(SaveFile(path, png.Contents()).ok());
   const std::optional<test::Image> decoded = test::ReadPng(path);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width, preview.picture->Width());
