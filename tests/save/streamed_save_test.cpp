@@ -86,7 +86,7 @@ std::vector<std::uint8_t> SavedBehindTheRead(const fs::path& text, const fs::pat
         settings.cellsFinal = cellsFinal;
         return Read(text, volume, way, settings).ok();
       });
-  EXPECT_TRUE(saved && saved->ok);
+  EXPECT_TRUE(saved && saved->ok());
   return test::ReadBytes(output);
 }
 
