@@ -221,7 +221,7 @@ void CheckPng(const PanelCells& cells, std::uint32_t fullScale) {
   Check(png.ok, "a picture is encoded: " + png.reason);
   const std::filesystem::path path = voxloom::fuzz::ScratchFolder() / "picture.png";
   const voxloom::SaveResult saved = voxloom::SaveFile(path, png.Contents());
-  Check(saved.ok, "a picture is saved: " + saved.reason);
+  Check(saved.ok(), "a picture is saved: " + saved.reason);
   const std::optional<voxloom::test::Image> image = voxloom::test::ReadPng(path);
   Check(image && image->width == cells.width && image->height == cells.height, "PNG sizes");
   Check(image->rgb == rgb, "every PNG pixel");
