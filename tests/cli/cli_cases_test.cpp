@@ -515,6 +515,18 @@ const CliCase kCases[] = {
      "done; $CLI convert --depth 32 w.txt -o a.txt && $CLI convert --depth 32 a.txt -o a.df3 && "
      "$CLI convert --depth 32 w.txt -o b.df3 && cmp a.df3 b.df3 && rm a.txt a.df3 b.df3",
      0, {}, {{"sim.txt", kSim}, {"w.txt", "3,1,1\n0,70000,2147483647\n"}}},
+    // Any df3 goes to text and back byte for byte, its depth given again as --depth.
+    {"Df3ToTextAndBackByteForByte",
+     {{"d8.df3", kCloudDf3}, {"d16.df3", kSixteenDf3},
+      {"d32.df3", Bytes({0, 2, 0, 1, 0, 1, 0, 0, 0, 7, 0x7f, 0xff, 0xff, 0xff})}},
+     "for d in 8 16 32; do $CLI convert d$d.df3 -o t$d.txt && "
+     "$CLI convert --depth $d t$d.txt -o b$d.df3 && cmp d$d.df3 b$d.df3 || exit 1; done; "
+     "rm b*.df3",
+     0, {},
+     {{"d8.df3", kCloudDf3}, {"d16.df3", kSixteenDf3},
+      {"d32.df3", Bytes({0, 2, 0, 1, 0, 1, 0, 0, 0, 7, 0x7f, 0xff, 0xff, 0xff})},
+      {"t8.txt", kCloud}, {"t16.txt", "4,3,2\n65535,1,0,0\n" + Repeated("0,0,0,0\n", 5)},
+      {"t32.txt", "2,1,1\n7,2147483647\n"}}},
     {"RawOutputLittleEndianAtEveryDepth", {{"v.txt", "2,1,1\n258,65535\n"}},
      "$CLI convert -q --to raw v.txt && $CLI convert --depth 16 --to raw v.txt -o v16.raw && "
      "$CLI convert --depth 32 v.txt -o v32.raw",
