@@ -859,6 +859,10 @@ const CliCase kCases[] = {
      "Usage: voxloom-cli convert [OPTIONS] INPUT...\n"},
     {"HelpCommandOfNoCommand", {}, "$CLI help convrt", 2,
      Usage("unknown subcommand 'convrt'", "voxloom-cli help", "[COMMAND]"), {}},
+    // One range over a batch is convert's alone, and only its help offers it.
+    {"HelpOffersAutoAllWhereItIsTaken", {},
+     "for c in check inspect preview convert; do $CLI $c --help | grep -c auto-all; done", 0, {},
+     {}, "0\n0\n0\n2\n"},
     {"HelpSaysWhatACellHoldsAtEveryDepth", {}, "$CLI --help | sed -n 1p", 0, {}, {},
      "Converts comma-delimited voxel text (three sizes, then one value per cell, x fastest) "
      "into POV-Ray df3 density files of 8, 16 or 32 bits per cell: whole numbers are clamped "
