@@ -78,9 +78,8 @@ OutputPlan NameOutputs(const std::vector<std::string>& inputs,
                        const std::optional<std::string>& option,
                        std::optional<VolumeFormat> format, std::size_t firstNumber) {
   OutputPlan plan;
-  // An empty name would be taken for standard output further on.
-  if (option && option->empty()) {
-    return Refused("-o '' names no file; give -o - for standard output");
+  if (option) {
+    if (std::string error = NamesNoOutput(*option); !error.empty()) return Refused(std::move(error));
   }
   const bool single = option && (*option == kStandardStream ||
                                  (!NamesFolder(*option) &&
@@ -159,6 +158,11 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs,
     }
   }
   return plan;
+}
+
+std::string NamesNoOutput(const std::string& output) {
+  // An empty name would be taken for standard output further on.
+  return output.empty() ? "-o '' names no file; give -o - for standard output" : "";
 }
 
 std::string OverwritesItsInput(const std::string& input, const std::string& output) {

@@ -79,6 +79,9 @@ OutputTarget NamedOutput(const std::string& option);
 // terminal, where binary data must not go; else empty.
 std::string TerminalRefusal(const OutputTarget& output, std::string_view what);
 
+// The usage error of -o '', which names no file; empty for any other name.
+std::string NamesNoOutput(const std::string& output);
+
 // The usage error of an output that names its own input, however either is spelt (links
 // followed), as PlanOutputs tells it; empty when they differ or either is "-".
 std::string OverwritesItsInput(const std::string& input, const std::string& output);

@@ -57,6 +57,9 @@ std::string Preview(const PreviewOptions& options, const InputFormat& format,
 }
 
 ExitStatus RunPreview(const CLI::App& command, const PreviewOptions& options) {
+  if (const std::string error = NamesNoOutput(options.output); !error.empty()) {
+    return ReportUsageError(command, error);
+  }
   if (const std::string refusal = TerminalRefusal(NamedOutput(options.output), "a PNG picture");
       !refusal.empty()) {
     return ReportUsageError(command, refusal);

@@ -251,6 +251,9 @@ SceneOutcome WriteScene(const SceneOptions& options,
 }
 
 ExitStatus RunScene(const CLI::App& command, const SceneOptions& options) {
+  if (const std::string error = NamesNoOutput(options.output); !error.empty()) {
+    return ReportUsageError(command, error);
+  }
   if (const std::string error = OverwritesItsInput(options.input, options.output);
       !error.empty()) {
     return ReportUsageError(command, error);

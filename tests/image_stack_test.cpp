@@ -7,6 +7,7 @@
 #include <fstream>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/image_files.h"
@@ -450,6 +451,46 @@ TEST(ImageStack, TruncatedPngImageDataSaysSo) {
   EXPECT_TRUE(ReadSamples(*stack.opened.source, 0, failure).empty());
   EXPECT_EQ(failure.failure, LoadFailure::kBadFormat);
   EXPECT_EQ(failure.reason, "slice 0: the PNG image ends early: it is truncated");
+}
+
+// A chunk that must be understood, which no decoder knows, is named in the reason; two stacks
+// of such slices read at once (a batch on two threads) each get their own files' names.
+TEST(ImageStack, UnknownCriticalChunksAreNamedOnTwoThreadsAtOnce) {
+  const test::TemporaryFolder folder;
+  auto readAll = [&](const char* chunk, std::string& reasons) {
+    const Paths files{folder.Path() / (std::string(chunk) + ".png")};
+    if (!test::WritePng(files[0], Flat(4, 4), 8, chunk)) {
+      reasons = "cannot write";
+      return;
+    }
+    for (int round = 0; round < 50; ++round) {
+      OpenedImageStack stack = OpenImageStack(files, {});
+      if (!stack.opened.outcome.ok()) {
+        reasons += stack.opened.outcome.reason + "\n";
+        continue;
+      }
+      const auto sizes = stack.opened.source->Sizes();
+      std::vector<std::byte> bytes(static_cast<std::size_t>(sizes[0]) * sizes[1] *
+                                   SampleBytes(stack.opened.source->Type()));
+      LoadResult failure;
+      if (!stack.opened.source->ReadSlice(0, bytes, failure)) reasons += failure.reason + "\n";
+    }
+  };
+  std::string first;
+  std::string second;
+  std::thread other([&] { readAll("VXLA", first); });
+  readAll("WXLB", second);
+  other.join();
+  auto expected = [](const char* chunk) {
+    std::string reasons;
+    for (int round = 0; round < 50; ++round) {
+      reasons += std::string("slice 0: the PNG image is damaged: ") + chunk +
+                 " PNG chunk not known\n";
+    }
+    return reasons;
+  };
+  EXPECT_EQ(first, expected("VXLA"));
+  EXPECT_EQ(second, expected("WXLB"));
 }
 
 // Every byte of the headers and the first image data set to values that break lengths,

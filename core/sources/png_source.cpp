@@ -2,22 +2,54 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/detail/positioned_read.h"
 #include "core/sources/detail/image_file.h"
 
+namespace voxloom::detail {
+namespace {
+
+// stb's allocations go through these, so that running out of memory is told apart from a
+// damaged image without stb's failure strings.
+thread_local bool stbOutOfMemory = false;
+
+void* StbAllocate(std::size_t bytes) {
+  void* block = std::malloc(bytes);
+  if (block == nullptr) stbOutOfMemory = true;
+  return block;
+}
+
+void* StbReallocate(void* block, std::size_t bytes) {
+  void* moved = std::realloc(block, bytes);
+  if (moved == nullptr) stbOutOfMemory = true;
+  return moved;
+}
+
+}  // namespace
+}  // namespace voxloom::detail
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
+// stb writes the name of an unknown chunk into one static buffer shared by every thread, so
+// its failure strings are left out and the reasons found by ChunkProblem instead.
+#define STBI_NO_FAILURE_STRINGS
+#define STBI_MALLOC(bytes) ::voxloom::detail::StbAllocate(bytes)
+#define STBI_REALLOC(block, bytes) ::voxloom::detail::StbReallocate(block, bytes)
+#define STBI_FREE(block) std::free(block)
 #include <stb/stb_image.h>
 
 namespace voxloom::detail {
@@ -26,6 +58,70 @@ namespace {
 struct CloseFile {
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
+
+const ImageFailure kTruncated{LoadFailure::kBadFormat, "the PNG image ends early: it is truncated"};
+
+ImageFailure Damaged(std::string why) {
+  return {LoadFailure::kBadFormat, "the PNG image is damaged: " + std::move(why)};
+}
+
+std::uint32_t BigEndian32(const unsigned char* bytes) {
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+}
+
+// What a walk of the chunks finds wrong, or nothing. It runs before stb, which sizes its buffer
+// from the length a chunk states before reading it (a file of a few hundred bytes could
+// otherwise have it reserve gigabytes), and names what stb refuses. What cannot be looked at is
+// left to stb.
+std::optional<ImageFailure> ChunkProblem(std::FILE* file) {
+  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  static constexpr std::uint32_t kLargest = 1u << 24;  // stb's limit on a width or height
+  static constexpr std::array<std::string_view, 5> kKnownCritical = {"IHDR", "PLTE", "IDAT",
+                                                                      "IEND", "CgBI"};
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0) return std::nullopt;
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  const auto readAt = [file](std::uint64_t at, unsigned char* bytes, std::size_t count) {
+    return std::fseek(file, static_cast<long>(at), SEEK_SET) == 0 &&
+           std::fread(bytes, 1, count, file) == count;
+  };
+  unsigned char head[8];
+  if (!readAt(0, head, sizeof head)) return std::nullopt;
+  if (std::memcmp(head, kSignature, sizeof head) != 0) return Damaged("its signature is wrong");
+  // After the signature, each chunk is its length, type, data and CRC.
+  for (std::uint64_t at = 8; at + sizeof head <= size;) {
+    if (!readAt(at, head, sizeof head)) return std::nullopt;
+    const std::uint64_t length = BigEndian32(head);
+    const std::string_view type(reinterpret_cast<const char*>(head + 4), 4);
+    if (at == 8 && (type != "IHDR" || length != 13)) {
+      return Damaged("it does not begin with its header");
+    }
+    if (at + 12 + length > size) return kTruncated;
+    if (at == 8) {
+      unsigned char sizes[8];
+      if (!readAt(at + 8, sizes, sizeof sizes)) return std::nullopt;
+      const std::uint32_t width = BigEndian32(sizes);
+      const std::uint32_t height = BigEndian32(sizes + 4);
+      if (width == 0 || height == 0) return Damaged("its width or height is 0");
+      if (width > kLargest || height > kLargest) return Damaged("its width or height is too large");
+    }
+    if (type == "IEND") return std::nullopt;
+    // A chunk whose name begins with a capital letter must be understood to decode the image.
+    const bool critical = (head[4] & 0x20) == 0;
+    if (critical && std::find(kKnownCritical.begin(), kKnownCritical.end(), type) ==
+                        kKnownCritical.end()) {
+      // Its four bytes may be anything.
+      std::string shown(type);
+      for (char& c : shown) {
+        if (c < ' ' || c > '~') c = '?';
+      }
+      return Damaged(shown + " PNG chunk not known");
+    }
+    at += 12 + length;
+  }
+  return std::nullopt;
+}
 
 // stb reads through these callbacks, so that a file is decoded from a small buffer rather than
 // held whole, and a failed read is told apart from a damaged or truncated image.
@@ -57,8 +153,10 @@ struct CallbackFile {
   }
   static constexpr stbi_io_callbacks kCallbacks{&Read, &Skip, &AtEnd};
 
-  // Back to the file's start for the next call into stb; false when the file cannot seek.
-  bool Rewind() {
+  // Back to the file's start, with no allocation failed yet, for the next call into stb; false
+  // when the file cannot seek.
+  bool Start() {
+    stbOutOfMemory = false;
     reachedEnd = false;
     std::clearerr(file);
     if (std::fseek(file, 0, SEEK_SET) == 0) return true;
@@ -66,49 +164,17 @@ struct CallbackFile {
     return false;
   }
 
-  // Why stb gave up: a failed read, an image cut short, or stb's own reason.
+  // Why stb gave up: a failed read, no memory, an image cut short, or what the chunks show.
   ImageFailure Failure() const {
     if (readError != 0) {
       errno = readError;
       return {LoadFailure::kCannotRead, FileErrorReason("read")};
     }
-    const std::string_view reason = stbi_failure_reason() != nullptr ? stbi_failure_reason() : "";
-    if (reason == "outofmem") return {LoadFailure::kNoMemory, "out of memory"};
-    if (reachedEnd || reason == "outofdata") {
-      return {LoadFailure::kBadFormat, "the PNG image ends early: it is truncated"};
-    }
-    // stb names an unknown critical chunk by its four bytes, which may be anything.
-    std::string shown(reason.empty() ? "it cannot be decoded" : reason);
-    for (char& c : shown) {
-      if (c < ' ' || c > '~') c = '?';
-    }
-    return {LoadFailure::kBadFormat, "the PNG image is damaged: " + shown};
+    if (stbOutOfMemory) return {LoadFailure::kNoMemory, "out of memory"};
+    if (reachedEnd) return kTruncated;
+    return ChunkProblem(file).value_or(Damaged("it cannot be decoded"));
   }
 };
-
-// True unless a chunk before IEND claims more bytes than the file has left: stb sizes its
-// buffer from the length a chunk states before reading it, so that a file of a few hundred
-// bytes could otherwise have it reserve gigabytes. What cannot be looked at is left to stb.
-bool ChunksFitTheFile(std::FILE* file) {
-  struct stat status {};
-  if (fstat(fileno(file), &status) != 0) return true;
-  const auto size = static_cast<std::uint64_t>(status.st_size);
-  // After the 8-byte signature, each chunk is its length, type, data and CRC.
-  std::uint64_t at = 8;
-  unsigned char head[8];
-  while (at + sizeof head <= size) {
-    if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 ||
-        std::fread(head, 1, sizeof head, file) != sizeof head) {
-      return true;
-    }
-    if (std::memcmp(head + 4, "IEND", 4) == 0) return true;
-    const std::uint64_t length = std::uint64_t{head[0]} << 24 | std::uint64_t{head[1]} << 16 |
-                                 std::uint64_t{head[2]} << 8 | head[3];
-    if (at + 12 + length > size) return false;
-    at += 12 + length;
-  }
-  return true;
-}
 
 class PngFile final : public ImageFile {
  public:
@@ -119,11 +185,11 @@ class PngFile final : public ImageFile {
 
   bool ReadPage(std::int32_t, std::vector<std::byte>& samples, ImageFailure& failure) override {
     CallbackFile reader{file_.get()};
-    if (!ChunksFitTheFile(file_.get())) {
-      failure = {LoadFailure::kBadFormat, "the PNG image ends early: it is truncated"};
+    if (std::optional<ImageFailure> problem = ChunkProblem(file_.get())) {
+      failure = std::move(*problem);
       return false;
     }
-    if (!reader.Rewind()) {
+    if (!reader.Start()) {
       failure = reader.Failure();
       return false;
     }
@@ -177,11 +243,12 @@ OpenedImageFile OpenPngFile(const std::filesystem::path& path) {
   int width = 0;
   int height = 0;
   int channels = 0;
-  if (!stbi_info_from_callbacks(&CallbackFile::kCallbacks, &reader, &width, &height, &channels)) {
+  if (!reader.Start() ||
+      !stbi_info_from_callbacks(&CallbackFile::kCallbacks, &reader, &width, &height, &channels)) {
     opened.failure = reader.Failure();
     return opened;
   }
-  if (!reader.Rewind()) {
+  if (!reader.Start()) {
     opened.failure = reader.Failure();
     return opened;
   }

@@ -39,7 +39,8 @@ void AppendSample(std::vector<unsigned char>& bytes, SampleType type, double val
 
 }  // namespace
 
-bool WritePng(const std::filesystem::path& path, const TestPicture& picture, int bitDepth) {
+bool WritePng(const std::filesystem::path& path, const TestPicture& picture, int bitDepth,
+              const char* unknownChunk) {
   const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "wb"));
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -68,6 +69,10 @@ bool WritePng(const std::filesystem::path& path, const TestPicture& picture, int
                kColourTypes[picture.channels - 1], PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
+  if (unknownChunk != nullptr) {
+    static constexpr png_byte kData[] = {1, 2, 3};
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>(unknownChunk), kData, sizeof kData);
+  }
   for (int row = 0; row < picture.height; ++row) {
     png_write_row(png, bytes.data() + static_cast<std::size_t>(row) * rowBytes);
   }

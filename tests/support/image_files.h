@@ -31,8 +31,10 @@ struct TestPicture {
   }
 };
 
-// Writes picture as a PNG of bitDepth (8 or 16) bits per sample; false when libpng fails.
-bool WritePng(const std::filesystem::path& path, const TestPicture& picture, int bitDepth);
+// Writes picture as a PNG of bitDepth (8 or 16) bits per sample, with a chunk of four bytes
+// named unknownChunk before the image data when one is given; false when libpng fails.
+bool WritePng(const std::filesystem::path& path, const TestPicture& picture, int bitDepth,
+              const char* unknownChunk = nullptr);
 
 // How WriteTiff lays out its pages.
 struct TiffLayout {
