@@ -268,10 +268,12 @@ void SaveVolume(const std::string& input, const OutputTarget& output, VolumeForm
 bool SaveDf3BehindRead(const std::string& input, const OutputTarget& output,
                        const VolumeTransforms& transforms, Volume& volume, const Df3Load& load,
                        InputReport& report) {
-  const WriteUnderWay underWay;
-  const std::optional<SaveResult> saved =
-      WriteDf3BehindLoad(output.path, volume, {transforms.pad, transforms.flipY},
-                         output.existing, load, [] { return !InterruptPending(); });
+  // Under way only from the file's start: while the input is still being opened or its sizes
+  // read, nothing is written, and an interrupt ends the run at once.
+  std::optional<WriteUnderWay> underWay;
+  const std::optional<SaveResult> saved = WriteDf3BehindLoad(
+      output.path, volume, {transforms.pad, transforms.flipY}, output.existing, load,
+      [] { return !InterruptPending(); }, [&underWay] { underWay.emplace(); });
   if (!saved) return false;
   ReportSave(input, output, *saved, report);
   return true;

@@ -116,8 +116,8 @@ void SaveVolume(const std::string& input, const OutputTarget& output, VolumeForm
                 const Volume& volume, InputReport& report);
 
 // Writes the df3 file of volume to output behind load, which reads input into it (see
-// WriteDf3BehindLoad), as a write under way that an interrupt, once it comes, makes give up,
-// and says so in report as SaveVolume does. False when nothing was written for the load's
+// WriteDf3BehindLoad), as a write under way from the file's start that an interrupt, once it
+// comes, makes give up, and says so in report as SaveVolume does. False when nothing was written for the load's
 // sake: the read failed or was given up on, or the volume shaped by transforms cannot be a df3
 // file; the conversion then ends as it would after a read.
 bool SaveDf3BehindRead(const std::string& input, const OutputTarget& output,

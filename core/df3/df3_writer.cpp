@@ -374,7 +374,8 @@ bool WriteBehind(std::FILE* file, const Volume& volume, const Df3Shape& shape,
 std::optional<SaveResult> WriteDf3BehindLoad(const std::filesystem::path& path, Volume& volume,
                                              const Df3Shape& shape, ExistingFile existing,
                                              const Df3Load& load,
-                                             const std::function<bool()>& keepGoing) {
+                                             const std::function<bool()>& keepGoing,
+                                             const std::function<void()>& saving) {
   try {
     LoadWatch watch;
     const FinalCells cellsFinal = [&watch](std::size_t cells) { watch.Final(cells); };
@@ -415,6 +416,7 @@ std::optional<SaveResult> WriteDf3BehindLoad(const std::filesystem::path& path, 
       errno = ECANCELED;
       return false;
     };
+    if (saving) saving();
     SaveResult saved = SaveFile(path, contents, existing);
     loader->Wait();
     if (!watch.WaitFor(SIZE_MAX).ok) return std::nullopt;

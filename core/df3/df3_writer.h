@@ -71,7 +71,8 @@ using Df3Load = std::function<bool(const FinalCells& cellsFinal)>;
 // load that fails or a keepGoing that turns false part-way leaves nothing and the old file as
 // it was. Where a part-written file could not be thrown away (a device, a file rewritten in
 // place) the load is waited for first. keepGoing, when set, is asked between stretches while
-// the load goes on; once it is done, the file is finished.
+// the load goes on; once it is done, the file is finished. saving, when set, is called once the
+// load has told the sizes, just before the file is begun: until then nothing is written.
 //
 // Returns nothing when nothing was saved for the load's sake: it failed, keepGoing turned
 // false, or the laid-out sizes cannot be a df3 file's (the caller then tells why, from the
@@ -79,7 +80,8 @@ using Df3Load = std::function<bool(const FinalCells& cellsFinal)>;
 std::optional<SaveResult> WriteDf3BehindLoad(const std::filesystem::path& path, Volume& volume,
                                              const Df3Shape& shape, ExistingFile existing,
                                              const Df3Load& load,
-                                             const std::function<bool()>& keepGoing = {});
+                                             const std::function<bool()>& keepGoing = {},
+                                             const std::function<void()>& saving = {});
 // What WriteDf3 saves of volume, for a caller that saves it through SaveFile itself: the
 // contents refer to volume, which must outlive them. Nothing, with why in refused
 // (kSizeOutOfRange), when a size lies above 65535.

@@ -654,6 +654,22 @@ const CliCase kCases[] = {
       {"o0", kSmallDf3}, {"o1", kCloudDf3}, {"o2", ""}, {"o3", ""}},
      "", Needs::kSignalsAtOnce},
 
+    // SIGTERM while the input, a FIFO without a writer, is being opened: nothing is written
+    // yet, so the run ends at once, for every kind of input (a stuck run is killed after 20 s,
+    // 137). Threads that end while their wchan is looked for are no error (-s).
+    {"InterruptWhileOpeningAFifoInputEndsAtOnce", {},
+     "for input in f.txt f.npy f.df3 f.png f.tif 'f.bin --raw 2,2,2:u8'; do "
+     "  set -- $input; mkfifo $1; $CLI convert $input -o x.df3 & pid=$!; "
+     "  for i in $(seq 1000); do "
+     "    grep -qs wait_for_partner /proc/$pid/task/*/wchan && break; sleep 0.01; "
+     "  done; "
+     "  kill -TERM $pid; { sleep 20; kill -KILL $pid; } 2> /dev/null & watchdog=$!; "
+     "  wait $pid; echo \"$1 $?\" >> ends; kill $watchdog; rm $1; "
+     "done",
+     0, {},
+     {{"ends", "f.txt 143\nf.npy 143\nf.df3 143\nf.png 143\nf.tif 143\nf.bin 143\n"}}, "",
+     Needs::kSignalsAtOnce},
+
     // Existing outputs.
     {"NoClobberKeepsWhatExists",
      {{"cloud.txt", kCloud}, {"cloud.df3", kOld}, {"small.txt", kSmall}},
