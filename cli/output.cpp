@@ -24,8 +24,18 @@ namespace fs = std::filesystem;
 constexpr const char* kExtensions[] = {".df3", ".txt", ".raw"};
 
 fs::path NameFor(const fs::path& input, VolumeFormat format) {
-  // A folder given as "scan/" is named by its last part, as "scan" is.
-  fs::path name = input.has_filename() ? input : input.parent_path();
+  // A folder given as "scan/" or "scan/." is named by its last part, as "scan" is.
+  fs::path name = input;
+  while ((!name.has_filename() || name.filename() == ".") && name.has_relative_path()) {
+    name = name.parent_path();
+  }
+  // "." and ".." name a folder by no name of its own: its real one, beside it.
+  if (name.empty() || name.filename() == "..") {
+    const fs::path folder = name.empty() ? fs::path(".") : name;
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(folder, error);
+    if (!error && real.has_filename()) name = (folder / "..").lexically_normal() / real.filename();
+  }
   return name.replace_extension(kExtensions[static_cast<int>(format)]);
 }
 

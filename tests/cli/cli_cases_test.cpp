@@ -1552,6 +1552,18 @@ const CliCase kCases[] = {
      {{"scan/slice10.png", kSliceMarkPng}, {"scan/slice2.png", kSliceLPng},
       {"scan/notes.txt", "scanned on Monday"}, {"scan/._slice1.png", "macOS metadata"},
       {"scan/old/slice0.png", kNarrowSlicePng}, {"scan.df3", kStackDf3}}},
+    // A folder given as ".", "scan/.", "./" or ".." is named by its real name, beside it, as
+    // "scan/" is; into -o DIR/ by that name too.
+    {"DotFolderNamedByItsRealName", {{"scan/a.png", kSliceLPng}, {"scan/b.png", kSliceMarkPng}},
+     "(cd scan && $CLI convert .) && mv scan.df3 dot.df3 && "
+     "$CLI convert scan/. && mv scan.df3 scan-dot.df3 && "
+     "(cd scan && $CLI convert ./) && mv scan.df3 dot-slash.df3 && "
+     "mkdir scan/sub && (cd scan/sub && $CLI convert ..) && rmdir scan/sub && "
+     "mv scan.df3 dot-dot.df3 && mkdir o2 && (cd scan && $CLI convert . -o ../o2/)",
+     0, {},
+     {{"scan/a.png", kSliceLPng}, {"scan/b.png", kSliceMarkPng}, {"dot.df3", kStackDf3},
+      {"scan-dot.df3", kStackDf3}, {"dot-slash.df3", kStackDf3}, {"dot-dot.df3", kStackDf3},
+      {"o2/scan.df3", kStackDf3}}},
     {"SixteenBitImagesKeepSixteenBits",
      {{"scan/a.png", kSliceL16Png}, {"scan/b.png", kSliceMark16Png}}, "$CLI convert scan/ -o .",
      0, {}, {{"scan/a.png", kSliceL16Png}, {"scan/b.png", kSliceMark16Png}, {"scan.df3", kStack16Df3}}},
