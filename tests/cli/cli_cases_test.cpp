@@ -26,7 +26,29 @@
 namespace voxloom::test {
 namespace {
 
-using Files = std::map<std::string, std::string>;
+// A file's contents in a case: its bytes, or a large sample's, made on first use, so that a case
+// (each is a process of its own) builds only the samples it uses.
+class Contents {
+ public:
+  Contents() = default;
+  Contents(std::string bytes) : bytes_(std::move(bytes)) {}
+  Contents(const char* bytes) : bytes_(bytes) {}
+  Contents(const std::string& (*sample)()) : sample_(sample) {}
+
+  const std::string& Text() const { return sample_ != nullptr ? sample_() : bytes_; }
+
+ private:
+  std::string bytes_;
+  const std::string& (*sample_)() = nullptr;
+};
+
+using Files = std::map<std::string, Contents>;
+
+std::map<std::string, std::string> TextsOf(const Files& files) {
+  std::map<std::string, std::string> texts;
+  for (const auto& [name, contents] : files) texts.emplace(name, contents.Text());
+  return texts;
+}
 
 // What a case needs beyond its files.
 enum class Needs {
@@ -122,14 +144,26 @@ LargeSample MakeLargeSample() {
   }
   return sample;
 }
-const LargeSample kLarge = MakeLargeSample();
+const LargeSample& Large() {
+  static const LargeSample sample = MakeLargeSample();
+  return sample;
+}
+const std::string& LargeText() { return Large().text; }
+const std::string& LargeDf3() { return Large().df3; }
+const std::string& HeadedLargeText() {
+  static const std::string text = "a header line\n" + Large().text;
+  return text;
+}
 
 // The large sample as numpy's savetxt writes it: blanks between the numbers, and a header.
 std::string BlankSeparated(std::string text) {
   std::replace(text.begin(), text.end(), ',', ' ');
   return "# 256 x 256 x 24 cells\n" + text;
 }
-const std::string kLargeBlanks = BlankSeparated(kLarge.text);
+const std::string& LargeBlanks() {
+  static const std::string text = BlankSeparated(Large().text);
+  return text;
+}
 
 // The same layout with every 32nd value beyond 255 (300, 1000 or -7, in turn) and a surplus
 // of such values after the last cell, which are never counted.
@@ -147,12 +181,20 @@ LargeSample MakeLargeSampleBeyond() {
   sample.text += Repeated("999,", 5000);
   return sample;
 }
-const LargeSample kLargeBeyond = MakeLargeSampleBeyond();
+const LargeSample& LargeBeyond() {
+  static const LargeSample sample = MakeLargeSampleBeyond();
+  return sample;
+}
+const std::string& LargeBeyondText() { return LargeBeyond().text; }
+const std::string& LargeBeyondDf3() { return LargeBeyond().df3; }
 
 // The large sample's df3 at 16 bits: the same header, each cell after a zero byte.
-std::string LargeAtSixteenBits() {
-  std::string file = kLarge.df3.substr(0, 6);
-  for (std::size_t i = 6; i < kLarge.df3.size(); ++i) file.append({'\0', kLarge.df3[i]});
+const std::string& LargeAtSixteenBits() {
+  static const std::string file = [] {
+    std::string made = LargeDf3().substr(0, 6);
+    for (std::size_t i = 6; i < LargeDf3().size(); ++i) made.append({'\0', LargeDf3()[i]});
+    return made;
+  }();
   return file;
 }
 
@@ -572,11 +614,11 @@ const CliCase kCases[] = {
     {"PatternWithAPercentSign", {{"a.txt", kSmall}}, "$CLI convert a.txt -o '100%%-%3u.df3'", 0,
      {}, {{"a.txt", kSmall}, {"100%-  0.df3", kSmallDf3}}},
     {"LargeInputsAmongSmallOnes",
-     {{"a.txt", kSmall}, {"big1.txt", kLarge.text}, {"b.txt", kCloud}, {"big2.txt", kLarge.text}},
+     {{"a.txt", kSmall}, {"big1.txt", LargeText}, {"b.txt", kCloud}, {"big2.txt", LargeText}},
      "$CLI convert -j 4 a.txt big1.txt b.txt big2.txt -o 'f%d.df3'", 0, {Batch(4, 4, 0, 0)},
-     {{"a.txt", kSmall}, {"big1.txt", kLarge.text}, {"b.txt", kCloud}, {"big2.txt", kLarge.text},
-      {"f0.df3", kSmallDf3}, {"f1.df3", kLarge.df3}, {"f2.df3", kCloudDf3},
-      {"f3.df3", kLarge.df3}}},
+     {{"a.txt", kSmall}, {"big1.txt", LargeText}, {"b.txt", kCloud}, {"big2.txt", LargeText},
+      {"f0.df3", kSmallDf3}, {"f1.df3", LargeDf3}, {"f2.df3", kCloudDf3},
+      {"f3.df3", LargeDf3}}},
     {"AnOptionLikeNameAfterDoubleDash", {{"-x.txt", kSmall}}, "$CLI convert -- -x.txt", 0, {},
      {{"-x.txt", kSmall}, {"-x.df3", kSmallDf3}}},
     {"StandardInputToStandardOutputThroughPipes", {{"cloud.txt", kCloud}},
@@ -594,9 +636,9 @@ const CliCase kCases[] = {
     {"StandardInputReadFromWhereItStands", {{"headed.txt", "a header line\n" + kCloud}},
      "{ read -r header; $CLI convert - -o cloud.df3; } < headed.txt", 0, {},
      {{"headed.txt", "a header line\n" + kCloud}, {"cloud.df3", kCloudDf3}}},
-    {"LargeStandardInputReadFromWhereItStands", {{"headed.txt", "a header line\n" + kLarge.text}},
+    {"LargeStandardInputReadFromWhereItStands", {{"headed.txt", HeadedLargeText}},
      "{ read -r header; $CLI convert -j 4 - -o big.df3; } < headed.txt", 0, {},
-     {{"headed.txt", "a header line\n" + kLarge.text}, {"big.df3", kLarge.df3}}},
+     {{"headed.txt", HeadedLargeText}, {"big.df3", LargeDf3}}},
     {"StandardInputOnASocket", {{"cloud.txt", kCloud}},
      "perl -MSocket -e 'socketpair(my $ours, my $its, AF_UNIX, SOCK_STREAM, 0) or die;"
      " if (fork) { close $its; open my $text, \"<\", \"cloud.txt\"; print {$ours} <$text>;"
@@ -849,15 +891,15 @@ const CliCase kCases[] = {
      {{kControlsName, "1,1,1\nx\n"}, {"a\nb.txt", "1,1,1\n3\n"}, {"plain name.txt", kSmall}},
      "'./a'$'\\n''b.txt': 1 x 1 x 1, 1 values\n./plain name.txt: 2 x 1 x 1, 2 values\n"},
     // The save's own reason names the output too, shown as every name is.
-    {"SaveFailuresQuoteTheOutputsName", {{"large.txt", kLarge.text}, {"cloud.df3", kCloudDf3}},
+    {"SaveFailuresQuoteTheOutputsName", {{"large.txt", LargeText}, {"cloud.df3", kCloudDf3}},
      "prlimit --fsize=1000 $CLI convert large.txt -o $'a\\nb.df3';"
      " $CLI preview cloud.df3 -o $'no\\n/p.png'", 1,
      {"voxloom-cli: large.txt: cannot write 'a'$'\\n''b.df3': File too large",
       "voxloom-cli: cannot write 'no'$'\\n''/p.png': No such file or directory"},
-     {{"large.txt", kLarge.text}, {"cloud.df3", kCloudDf3}}},
+     {{"large.txt", LargeText}, {"cloud.df3", kCloudDf3}}},
     // A failed save of any kind leaves the file that was there.
     {"TextRawAndDf3OverTheFileSizeLimitKeepTheOldFiles",
-     {{"large.txt", kLarge.text}, {"old.txt", kOld}, {"old.raw", kOld}, {"old.df3", kOld}},
+     {{"large.txt", LargeText}, {"old.txt", kOld}, {"old.raw", kOld}, {"old.df3", kOld}},
      "prlimit --fsize=1000 $CLI convert large.txt -o old.txt; "
      "prlimit --fsize=1000 $CLI convert --to raw large.txt -o old.raw; "
      "prlimit --fsize=1000 $CLI convert large.txt -o old.df3",
@@ -865,7 +907,7 @@ const CliCase kCases[] = {
      {"voxloom-cli: large.txt: cannot write old.txt: File too large",
       "voxloom-cli: large.txt: cannot write old.raw: File too large",
       "voxloom-cli: large.txt: cannot write old.df3: File too large"},
-     {{"large.txt", kLarge.text}, {"old.txt", kOld}, {"old.raw", kOld}, {"old.df3", kOld}}},
+     {{"large.txt", LargeText}, {"old.txt", kOld}, {"old.raw", kOld}, {"old.df3", kOld}}},
     {"CheckQuietInAScript", {{"cloud.txt", kCloud}},
      "$CLI check -q cloud.txt && echo good", 0, {}, {{"cloud.txt", kCloud}}, "good\n"},
     {"CheckFromStandardInput", {{"cloud.txt", kCloud}}, "$CLI check - < cloud.txt", 0, {},
@@ -1247,11 +1289,11 @@ const CliCase kCases[] = {
       "convert --depth 16 or 32 those above 255"},
      {{"b.txt", kBeyond}, {"b.df3", Bytes({0, 3, 0, 1, 0, 1, 0, 255, 255})}},
      "b.txt: 3 x 1 x 1, 3 values\nb.txt: voxel text, 3 x 1 x 1 cells of 8 bits\n"},
-    {"ClampedWholeNumbersOfALargeInputByThreads", {{"big.txt", kLargeBeyond.text}},
+    {"ClampedWholeNumbersOfALargeInputByThreads", {{"big.txt", LargeBeyondText}},
      "$CLI convert -j 4 big.txt", 0,
      {"voxloom-cli: big.txt: 49152 cells clamped into 0..255; --range keeps their values, "
       "--depth 16 or 32 those above 255"},
-     {{"big.txt", kLargeBeyond.text}, {"big.df3", kLargeBeyond.df3}}},
+     {{"big.txt", LargeBeyondText}, {"big.df3", LargeBeyondDf3}}},
     {"Depth8IsTheWindowsFile", {{"cloud.txt", kCloud}}, "$CLI convert --depth 8 cloud.txt", 0,
      {}, {{"cloud.txt", kCloud}, {"cloud.df3", kCloudDf3}}},
     {"Depth16OfTheExample", {{"cloud.txt", kCloud}}, "$CLI convert --depth 16 cloud.txt", 0, {},
@@ -1308,9 +1350,9 @@ const CliCase kCases[] = {
      {{"nan.txt", "2,1,1\n1,nan\n"}, {"hex.txt", "2,1,1\n0x1p3,1\n"},
       {"exp.txt", "2,1,1\n1,\n  2e  ,1\n"}, {"big.txt", "2,1,1\n0,1e999\n"},
       {"size.txt", "2.0,1,1\n1,2\n"}, {"inf.txt", "2,1,1\n-inf,1\n"}}},
-    {"LargeInputAt16BitsByThreads", {{"big.txt", kLarge.text}},
+    {"LargeInputAt16BitsByThreads", {{"big.txt", LargeText}},
      "$CLI convert -j 4 --depth 16 big.txt", 0, {},
-     {{"big.txt", kLarge.text}, {"big.df3", LargeAtSixteenBits()}}},
+     {{"big.txt", LargeText}, {"big.df3", LargeAtSixteenBits}}},
     {"FixedRangeFromStandardInput", {{"reals.txt", kReals}},
      "cat reals.txt | $CLI convert --range 0:1.5 - -o - | cat > piped.df3", 0,
      {"voxloom-cli: -: 2 cells clamped into 0:1.5"},
@@ -1338,9 +1380,9 @@ const CliCase kCases[] = {
      "$CLI convert c.txt", 0, {},
      {{"c.txt", "# made by hand\n2,1,1 # sizes\n7, # x\n9\n"},
       {"c.df3", Bytes({0, 2, 0, 1, 0, 1, 7, 9})}}},
-    {"LargeBlankSeparatedInputByThreads", {{"big.txt", kLargeBlanks}},
+    {"LargeBlankSeparatedInputByThreads", {{"big.txt", LargeBlanks}},
      "$CLI convert -j 4 --separator whitespace big.txt", 0, {},
-     {{"big.txt", kLargeBlanks}, {"big.df3", kLarge.df3}}},
+     {{"big.txt", LargeBlanks}, {"big.df3", LargeDf3}}},
     {"CommasInBlankSeparatedText", {{"c.txt", "2 1 1\n7,9\n"}},
      "$CLI convert --separator whitespace c.txt", 1,
      {"voxloom-cli: c.txt:2:1: \"7,9\" is not a whole number"}, {{"c.txt", "2 1 1\n7,9\n"}}},
@@ -1877,7 +1919,7 @@ TEST_P(CliCaseTest, ExitStatusMessagesAndFilesLeft) {
   std::filesystem::permissions(folder.Path(), std::filesystem::perms(0755));
   for (const auto& [name, bytes] : c.given) {
     std::filesystem::create_directories((folder.Path() / name).parent_path());
-    folder.Write(name, bytes);
+    folder.Write(name, bytes.Text());
   }
   const Surroundings surroundings(c, folder.Path());
   if (!surroundings.Skip().empty()) GTEST_SKIP() << surroundings.Skip();
@@ -1886,7 +1928,7 @@ TEST_P(CliCaseTest, ExitStatusMessagesAndFilesLeft) {
   EXPECT_EQ(run.exitStatus, std::optional<int>(c.exitStatus));
   EXPECT_EQ(run.stderrLines, c.stderrLines);
   EXPECT_EQ(run.standardOutput, c.standardOutput);
-  EXPECT_EQ(FilesIn(folder.Path()), c.left);
+  EXPECT_EQ(FilesIn(folder.Path()), TextsOf(c.left));
 }
 
 // The cases of this build: those of OpenVDB files where it reads them, those of their refusal
