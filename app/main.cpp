@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "app/broken_pipe_signal.h"
 #include "app/command_line.h"
+#include "core/process/broken_pipe_signal.h"
 #include "core/process/file_size_signal.h"
 #include "window/application_font.h"
 #include "window/form1.h"

@@ -855,6 +855,16 @@ const CliCase kCases[] = {
      "$CLI convert cloud.txt -o - > /dev/full", 1,
      {"voxloom-cli: cloud.txt: cannot write the output: No space left on device"},
      {{"cloud.txt", kCloud}}},
+    // Standard output a pipe whose reader has gone (as head leaves it): a failed write, not
+    // the end of the program by SIGPIPE.
+    {"ConvertIntoAClosedPipe", {{"cloud.txt", kCloud}},
+     "perl -e 'pipe(my $r, my $w) or die; close $r; open STDOUT, \">&\", $w; exec @ARGV' "
+     "$CLI convert cloud.txt -o -",
+     1, {"voxloom-cli: cloud.txt: cannot write the output: Broken pipe"}, {{"cloud.txt", kCloud}}},
+    {"ReportIntoAClosedPipe", {{"cloud.df3", kCloudDf3}},
+     "perl -e 'pipe(my $r, my $w) or die; close $r; open STDOUT, \">&\", $w; exec @ARGV' "
+     "$CLI inspect cloud.df3",
+     1, {"voxloom-cli: cannot write standard output: Broken pipe"}, {{"cloud.df3", kCloudDf3}}},
     {"ReportOnAFullDisk", {{"cloud.df3", kCloudDf3}}, "$CLI inspect --json cloud.df3 > /dev/full",
      1, {"voxloom-cli: cannot write standard output: No space left on device"},
      {{"cloud.df3", kCloudDf3}}},

@@ -25,7 +25,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/broken_pipe_signal.h"
+#include "core/process/broken_pipe_signal.h"
 #include "core/process/file_size_signal.h"
 #include "tests/window/window_test.h"
 #include "window/application_font.h"

@@ -1,4 +1,4 @@
-#include "app/broken_pipe_signal.h"
+#include "core/process/broken_pipe_signal.h"
 
 #include <csignal>
 
