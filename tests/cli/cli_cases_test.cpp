@@ -663,11 +663,13 @@ const CliCase kCases[] = {
      {{"a.txt", kSmall}, {"c.txt", "2,1,1\n7"}, {"f0.df3", kSmallDf3}}},
 
     // Ctrl+C while the read goes on, after the first megabyte of the df3 was written behind it
-    // (each chunk of text read slowly): the old file stays, and no other is left.
+    // (each chunk of text read slowly): the old file stays, and no other is left. One reading
+    // thread and a 4.4 MB df3, so that the read still has seconds to go when the first megabyte
+    // is seen written, however busy the machine.
     {"InterruptedReadLeavesTheOldFile", {{"big.df3", "old"}},
-     "{ echo 1000,1100,1; yes 1,1,1,1,1,1,1,1,1,1 | head -n 110000; } > big.txt; set -m; "
+     "{ echo 1000,4400,1; yes 1,1,1,1,1,1,1,1,1,1 | head -n 440000; } > big.txt; set -m; "
      "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -o trace.log "
-     "-e trace=pread64,write -e inject=pread64:delay_enter=300000 $CLI convert big.txt & "
+     "-e trace=pread64,write -e inject=pread64:delay_enter=300000 $CLI convert -j 1 big.txt & "
      "pid=$!; set +m; "
      "for i in $(seq 1000); do grep -Eq 'write.* = [0-9]{6,}$' trace.log 2>/dev/null && break; "
      "sleep 0.01; done; "
