@@ -68,7 +68,21 @@ void AddSourceOptions(CLI::App& command, SourceOptions& options) {
       ->type_name("X,Y,Z:TYPE[:ENDIAN]");
   command.add_option("--skip", options.skip,
                      "With --raw: the bytes of a header to pass over before the first sample")
-      ->type_name("BYTES");
+      ->type_name("BYTES")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            // The conversion would wrap -1 round and cut 2^64 down to 2^64 - 1: both are
+            // refused here, as a range is.
+            std::uint64_t bytes = 0;
+            const char* const end = text.data() + text.size();
+            const auto [next, error] = std::from_chars(text.data(), end, bytes);
+            if ((!text.empty() && text[0] == '-') ||
+                (error == std::errc::result_out_of_range && next == end)) {
+              return "Value " + text + " not in range 0 to " + std::to_string(UINT64_MAX);
+            }
+            return std::string();
+          },
+          ""));
   command.add_option("--axes", options.axes,
                      "The axes of a .npy array's indices, from the first: zyx (the default, "
                      "numpy's usual a[z][y][x], whose last index is x) or another order of x, y "

@@ -25,6 +25,9 @@ std::FILE* OpenStandardInputCopy() noexcept;
 // The file's size in bytes, or nothing when it cannot be told.
 std::optional<std::uint64_t> OpenFileSize(std::FILE* file) noexcept;
 
+// Where the descriptor of an open file stands, or nothing when it cannot be told.
+std::optional<std::uint64_t> FilePosition(std::FILE* file) noexcept;
+
 // Reads up to size bytes at offset into buffer. Returns the count read, which is less than
 // size only at the end of the file or on a read error.
 std::size_t ReadAt(std::FILE* file, void* buffer, std::size_t size, std::uint64_t offset) noexcept;

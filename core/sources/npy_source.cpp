@@ -407,6 +407,16 @@ OpenedSource Open(const std::filesystem::path& path, std::string_view axes) {
   if (std::find(shape.begin(), shape.end(), 0) != shape.end()) {
     return detail::RefusedSource(LoadFailure::kBadSize, "the shape " + ShapeText(shape) + " holds no cell");
   }
+  // The file's length is judged first: a grid too large to hold is no reason for a file that
+  // does not hold it.
+  const std::optional<std::uint64_t> body = detail::BodyBytes(sizes, dtype->type);
+  if (!body || *body > UINT64_MAX - start || opened.length != start + *body) {
+    return detail::RefusedSource(LoadFailure::kBadFormat,
+                   "the shape " + ShapeText(shape) + " of '" + header->descr + "' needs " +
+                       detail::ByteCountText(body) + " bytes after the " +
+                       std::to_string(start) + "-byte header; the file has " +
+                       std::to_string(opened.length));
+  }
   if (sizes[0] > INT32_MAX || sizes[1] > INT32_MAX || sizes[2] > INT32_MAX ||
       !CountCells(static_cast<std::int32_t>(sizes[0]), static_cast<std::int32_t>(sizes[1]),
                   static_cast<std::int32_t>(sizes[2])) ||
@@ -417,14 +427,6 @@ OpenedSource Open(const std::filesystem::path& path, std::string_view axes) {
   const std::array<std::int32_t, 3> volumeSizes{static_cast<std::int32_t>(sizes[0]),
                                                 static_cast<std::int32_t>(sizes[1]),
                                                 static_cast<std::int32_t>(sizes[2])};
-  const std::uint64_t body = static_cast<std::uint64_t>(sizes[0] * sizes[1] * sizes[2]) *
-                             SampleBytes(dtype->type);
-  if (opened.length != start + body) {
-    return detail::RefusedSource(LoadFailure::kBadFormat,
-                   "the shape " + ShapeText(shape) + " of '" + header->descr + "' needs " +
-                       std::to_string(body) + " bytes after the " + std::to_string(start) +
-                       "-byte header; the file has " + std::to_string(opened.length - start));
-  }
   if (volumeAxis == std::array<int, 3>{2, 1, 0}) {
     // Stored as the volume is, x fastest: a raw file after its header.
     RawLayout layout;

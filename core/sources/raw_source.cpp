@@ -1,6 +1,8 @@
 #include "core/sources/raw_source.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "core/df3/df3_reader.h"
 #include "core/sources/detail/sample_bytes.h"
 #include "core/sources/detail/slice_file.h"
+#include "core/text/read_settings.h"
 #include "core/volume/volume.h"
 
 namespace voxloom {
@@ -15,7 +18,10 @@ namespace detail {
 
 OpenedSliceFile OpenSliceFile(const std::filesystem::path& path) {
   OpenedSliceFile opened;
-  opened.file.reset(OpenToRead(path));
+  // Standard input opened anew would start over at its first byte: it is read from where it
+  // stands, as the shell left it.
+  const bool standardInput = path == kStandardInputPath;
+  opened.file.reset(standardInput ? OpenStandardInputCopy() : OpenToRead(path));
   if (!opened.file) {
     opened.outcome.failure = LoadFailure::kCannotOpen;
     opened.outcome.reason = std::string("the file could not be opened: ") + std::strerror(errno);
@@ -30,9 +36,27 @@ OpenedSliceFile OpenSliceFile(const std::filesystem::path& path) {
         "a file first";
     return opened;
   }
-  opened.length = *length;
+  if (standardInput) {
+    opened.start = std::min(FilePosition(opened.file.get()).value_or(0), *length);
+  }
+  opened.length = *length - opened.start;
   opened.outcome.failure = LoadFailure::kNone;
   return opened;
+}
+
+std::optional<std::uint64_t> BodyBytes(const std::array<std::int64_t, 3>& sizes,
+                                       SampleType type) noexcept {
+  std::uint64_t bytes = SampleBytes(type);
+  for (const std::int64_t size : sizes) {
+    if (size < 0 || __builtin_mul_overflow(bytes, static_cast<std::uint64_t>(size), &bytes)) {
+      return std::nullopt;
+    }
+  }
+  return bytes;
+}
+
+std::string ByteCountText(std::optional<std::uint64_t> bytes) {
+  return bytes ? std::to_string(*bytes) : "more than " + std::to_string(UINT64_MAX);
 }
 
 std::string CellsOfType(const std::array<std::int32_t, 3>& sizes, SampleType type) {
@@ -108,20 +132,26 @@ OpenedSource OpenRaw(const std::filesystem::path& path, const RawLayout& layout)
                                                 std::to_string(sizes[2]) +
                                                 " must each be at least 1");
     }
+    detail::OpenedSliceFile opened = detail::OpenSliceFile(path);
+    if (!opened.file) return RefusedSource(opened.outcome.failure, std::move(opened.outcome.reason));
+    // The file's length is judged first: a grid too large to hold is no reason for a file
+    // that does not hold it.
+    const std::optional<std::uint64_t> body =
+        detail::BodyBytes({sizes[0], sizes[1], sizes[2]}, layout.type);
+    if (!body || layout.skip > UINT64_MAX - *body || opened.length != layout.skip + *body) {
+      return RefusedSource(LoadFailure::kBadFormat,
+                     detail::CellsOfType(sizes, layout.type) + " need " +
+                         detail::ByteCountText(body) + " bytes after " +
+                         std::to_string(layout.skip) + " skipped; the file has " +
+                         std::to_string(opened.length));
+    }
     const std::optional<std::size_t> cells = CountCells(sizes[0], sizes[1], sizes[2]);
     if (!cells || *cells > kMaxCells) {
       return RefusedSource(LoadFailure::kNoMemory, GridCannotBeHeld(sizes[0], sizes[1], sizes[2]));
     }
-    detail::OpenedSliceFile opened = detail::OpenSliceFile(path);
-    if (!opened.file) return RefusedSource(opened.outcome.failure, std::move(opened.outcome.reason));
-    const std::uint64_t body = static_cast<std::uint64_t>(*cells) * SampleBytes(layout.type);
-    if (layout.skip > UINT64_MAX - body || opened.length != layout.skip + body) {
-      return RefusedSource(LoadFailure::kBadFormat,
-                     detail::CellsOfType(sizes, layout.type) + " need " + std::to_string(body) +
-                         " bytes after " + std::to_string(layout.skip) +
-                         " skipped; the file has " + std::to_string(opened.length));
-    }
-    return detail::OpenedWith(detail::MakeRawSource(std::move(opened.file), layout));
+    RawLayout atStart = layout;
+    atStart.skip += opened.start;
+    return detail::OpenedWith(detail::MakeRawSource(std::move(opened.file), atStart));
   });
 }
 
@@ -152,7 +182,7 @@ OpenedSource OpenDf3Source(const std::filesystem::path& path) {
     layout.sizes = {sizes[0], sizes[1], sizes[2]};
     layout.type = bytes == 1 ? SampleType::kU8 : bytes == 2 ? SampleType::kU16 : SampleType::kU32;
     layout.order = ByteOrder::kBig;
-    layout.skip = kHeader;
+    layout.skip = opened.start + kHeader;
     return detail::OpenedWith(detail::MakeRawSource(std::move(opened.file), layout));
   });
 }

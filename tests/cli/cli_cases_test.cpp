@@ -1469,6 +1469,28 @@ const CliCase kCases[] = {
      {"voxloom-cli: b.raw: 3 x 2 x 1 cells of u16 need 12 bytes after 1 skipped; the file has "
       "12"},
      {{"b.raw", kRawU16}}},
+    // The length is judged before the grid's memory, even where it is more than 64 bits count.
+    {"RawOfAGridTooLargeForItsLength", {{"a.raw", std::string(24, '\1')}},
+     "$CLI convert --raw 65535,65535,65535:f64 a.raw; "
+     "$CLI check --raw 2147483647,2147483647,2147483647:u16 --skip 4 a.raw", 1,
+     {"voxloom-cli: a.raw: 65535 x 65535 x 65535 cells of f64 need 2251696736043000 bytes after "
+      "0 skipped; the file has 24",
+      "voxloom-cli: a.raw: 2147483647 x 2147483647 x 2147483647 cells of u16 need more than "
+      "18446744073709551615 bytes after 4 skipped; the file has 24"},
+     {{"a.raw", std::string(24, '\1')}}},
+    {"SkipOutOfRange", {{"a.raw", kRawU8}},
+     "$CLI convert --raw 3,2,1:u8 --skip=-1 a.raw; "
+     "$CLI convert --raw 3,2,1:u8 --skip 18446744073709551616 a.raw", 2,
+     [] {
+       std::vector<std::string> lines =
+           Usage("--skip: Value -1 not in range 0 to 18446744073709551615");
+       for (const std::string& line :
+            Usage("--skip: Value 18446744073709551616 not in range 0 to 18446744073709551615")) {
+         lines.push_back(line);
+       }
+       return lines;
+     }(),
+     {{"a.raw", kRawU8}}},
     {"RawFromAPipeIsRefused", {{"a.raw", kRawU8}},
      "cat a.raw | $CLI convert --raw 3,2,1:u8 - -o out.df3", 1,
      {"voxloom-cli: -: the file is not a regular file, and its samples are read at their "
@@ -1591,8 +1613,14 @@ const CliCase kCases[] = {
       "slice",
       "voxloom-cli: empty.npy: the shape (0, 3, 4) holds no cell",
       "voxloom-cli: short.npy: the shape (2, 3, 4) of '|u1' needs 24 bytes after the 128-byte "
-      "header; the file has 23"},
+      "header; the file has 151"},
      kDamagedNpys},
+    {"NpyOfAGridTooLargeForItsLength",
+     {{"big.npy", Npy("|u1", false, {65535, 65535, 65535}, std::string(24, '\1'))}},
+     "$CLI convert big.npy", 1,
+     {"voxloom-cli: big.npy: the shape (65535, 65535, 65535) of '|u1' needs 281462092005375 "
+      "bytes after the 128-byte header; the file has 152"},
+     {{"big.npy", Npy("|u1", false, {65535, 65535, 65535}, std::string(24, '\1'))}}},
     {"PreviewAndCheckOfNpy", {{"c.npy", kNpyF}},
      "$CLI check c.npy && $CLI preview c.npy -o p.png && head -c 8 p.png > sig && rm p.png", 0, {},
      {{"c.npy", kNpyF}, {"sig", kPngSignature}}, "c.npy: 4 x 3 x 2, 24 values\n"},

@@ -30,6 +30,12 @@ std::optional<std::uint64_t> OpenFileSize(std::FILE* file) noexcept {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
+std::optional<std::uint64_t> FilePosition(std::FILE* file) noexcept {
+  const off_t at = lseek(fileno(file), 0, SEEK_CUR);
+  if (at < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(at);
+}
+
 std::size_t ReadAt(std::FILE* file, void* buffer, std::size_t size, std::uint64_t offset) noexcept {
   const int descriptor = fileno(file);
   auto* const bytes = static_cast<char*>(buffer);

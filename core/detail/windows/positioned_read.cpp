@@ -43,6 +43,12 @@ std::optional<std::uint64_t> OpenFileSize(std::FILE* file) noexcept {
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
+std::optional<std::uint64_t> FilePosition(std::FILE* file) noexcept {
+  const __int64 at = _lseeki64(_fileno(file), 0, SEEK_CUR);
+  if (at < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(at);
+}
+
 // An offset in the request makes the read positioned; the handle's own pointer still moves to
 // its end, which is why a sequential read after positioned ones seeks first.
 std::size_t ReadAt(std::FILE* file, void* buffer, std::size_t size, std::uint64_t offset) noexcept {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "core/sources/raw_source.h"
@@ -17,15 +18,24 @@ struct CloseSliceFile {
 };
 using SliceFile = std::unique_ptr<std::FILE, CloseSliceFile>;
 
-// A file opened to be read at offsets, and its length; on failure no file and the reason
-// (kCannotOpen, or kCannotRead for what is not a regular file: a pipe cannot be read at
-// offsets).
+// A file opened to be read at offsets, where its content starts and its length from there; on
+// failure no file and the reason (kCannotOpen, or kCannotRead for what is not a regular file: a
+// pipe cannot be read at offsets). Standard input (kStandardInputPath) starts where it stands.
 struct OpenedSliceFile {
   SliceFile file;
+  std::uint64_t start = 0;
   std::uint64_t length = 0;
   LoadResult outcome;
 };
 OpenedSliceFile OpenSliceFile(const std::filesystem::path& path);
+
+// The bytes of sizes[0] x sizes[1] x sizes[2] samples of type, or nothing when they are more
+// than 64 bits can count.
+std::optional<std::uint64_t> BodyBytes(const std::array<std::int64_t, 3>& sizes,
+                                       SampleType type) noexcept;
+
+// "24", or "more than 18446744073709551615" for a count that BodyBytes could not give.
+std::string ByteCountText(std::optional<std::uint64_t> bytes);
 
 // "256 x 256 x 113 cells of u16"
 std::string CellsOfType(const std::array<std::int32_t, 3>& sizes, SampleType type);
