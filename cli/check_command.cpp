@@ -51,7 +51,7 @@ ExitStatus RunCheck(const CLI::App& command, const RunOptions& options) {
   const DeepMapping mapping = MappingOfEach(options.mapping, options.inputs, "check", error);
   if (!error.empty()) return ReportUsageError(command, error);
   const std::optional<InputFormat> format =
-      FormatOf(InputLayout(options.blankSeparated), options.source, error);
+      FormatOf(InputLayout(options.blankSeparated), options.source, options.inputs, error);
   if (!format) return ReportUsageError(command, error);
   return RunOverInputs(options, [&](const std::string& input, std::size_t,
                                     unsigned readerThreads, ReadProgress progress) {
@@ -64,7 +64,9 @@ ExitStatus RunCheck(const CLI::App& command, const RunOptions& options) {
 Subcommand AddCheckCommand(CLI::App& program) {
   auto options = std::make_shared<RunOptions>();
   CLI::App* command =
-      program.add_subcommand("check", "Read voxel text files and report on each; write nothing");
+      program.add_subcommand("check",
+                             "Read voxel text, df3, NumPy and raw files and image stacks as "
+                             "convert would and report on each; write nothing");
   AddRunOptions(*command, *options);
   AddMappingOptions(*command, options->mapping, false);
   AddSourceOptions(*command, options->source);

@@ -202,7 +202,7 @@ ExitStatus RunConvert(const CLI::App& command, const ConvertOptions& options) {
     SourceOptions source = run.source;
     source.vdb.grids = grid.empty() ? std::vector<std::string>{} : std::vector{grid};
     const std::optional<InputFormat> format =
-        FormatOf(InputLayout(run.blankSeparated), source, error);
+        FormatOf(InputLayout(run.blankSeparated), source, run.inputs, error);
     if (!format) return ReportUsageError(command, error);
     formats.push_back(*format);
   }
@@ -245,8 +245,8 @@ Subcommand AddConvertCommand(CLI::App& program) {
   auto options = std::make_shared<ConvertOptions>();
   CLI::App* command = program.add_subcommand(
       "convert",
-      "Convert voxel text, df3, NumPy and raw files into df3 files (or voxel text, or raw bytes: "
-      "--to), beside each input unless -o says");
+      "Convert voxel text, df3, NumPy and raw files and PNG or TIFF image stacks into df3 files "
+      "(or voxel text, or raw bytes: --to), beside each input unless -o says");
   AddConvertOptions(*command, *options);
   return {command, [command, options] { return RunConvert(*command, *options); }};
 }

@@ -105,7 +105,7 @@ void AddSourceOptions(CLI::App& command, SourceOptions& options) {
 }
 
 std::optional<InputFormat> FormatOf(const TextLayout& layout, const SourceOptions& options,
-                                    std::string& error) {
+                                    const std::vector<std::string>& inputs, std::string& error) {
   if (options.vdb.grids.size() > 1) {
     error = "--grid is given once, except to convert";
     return std::nullopt;
@@ -131,6 +131,22 @@ std::optional<InputFormat> FormatOf(const TextLayout& layout, const SourceOption
     error = "--skip passes over the header of a raw file: give --raw too";
     return std::nullopt;
   }
+  // An option that no input takes would be passed over without a word.
+  const auto noInputIs = [&](InputKind kind) {
+    return std::none_of(inputs.begin(), inputs.end(),
+                        [&](const std::string& input) { return KindOf(input, format) == kind; });
+  };
+  if (format.raw && options.stack) {
+    error = "--stack makes one stack of PNG and TIFF images, and --raw reads every input as raw: "
+            "give one of them";
+  } else if (options.axes && noInputIs(InputKind::kNpy)) {
+    error = "--axes " + *options.axes + " names the indices of a .npy array: no input is one";
+  } else if (options.channel && noInputIs(InputKind::kImageStack)) {
+    error = std::string("--channel ") + ImageChannelName(*options.channel) +
+            " picks the channel of colour images: no input is a PNG or TIFF image or a folder "
+            "of them";
+  }
+  if (!error.empty()) return std::nullopt;
   return format;
 }
 

@@ -49,10 +49,12 @@ struct InputFormat {
   VdbGridChoice vdb;
 };
 
-// The format the options give, or nothing with the usage error in error: --grid given more
-// than once is one (convert reads the grids one after another, each as a format of its own).
+// The format the options give for these inputs, or nothing with the usage error in error:
+// --grid given more than once is one (convert reads the grids one after another, each as a
+// format of its own), and so is an option that none of the inputs takes (--axes without a .npy
+// input, --channel without an image, --stack with --raw).
 std::optional<InputFormat> FormatOf(const TextLayout& layout, const SourceOptions& options,
-                                    std::string& error);
+                                    const std::vector<std::string>& inputs, std::string& error);
 
 // The kinds of input, told apart by the options and the input's name.
 enum class InputKind : std::uint8_t { kText, kDf3, kRaw, kNpy, kImageStack, kVdb };

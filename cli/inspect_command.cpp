@@ -57,7 +57,8 @@ ExitStatus RunInspect(const CLI::App& command, const InspectOptions& options) {
   const DeepMapping mapping = MappingOfEach(options.run.mapping, options.run.inputs, "inspect", error);
   if (!error.empty()) return ReportUsageError(command, error);
   const std::optional<InputFormat> format =
-      FormatOf(InputLayout(options.run.blankSeparated), options.run.source, error);
+      FormatOf(InputLayout(options.run.blankSeparated), options.run.source, options.run.inputs,
+               error);
   if (!format) return ReportUsageError(command, error);
   return RunOverInputs(options.run, [&](const std::string& input, std::size_t,
                                         unsigned readerThreads, ReadProgress progress) {
@@ -71,13 +72,14 @@ Subcommand AddInspectCommand(CLI::App& program) {
   auto options = std::make_shared<InspectOptions>();
   CLI::App* command = program.add_subcommand(
       "inspect",
-      "Report the sizes, depth and figures of df3 and voxel text files, or why POV-Ray or the "
-      "reader refuses them");
+      "Report the sizes, depth and figures of df3, voxel text, NumPy and raw files and image "
+      "stacks, or why POV-Ray or the reader refuses them");
   AddRunOptions(*command, options->run);
   command->get_option("INPUT")->description(
       "Files ending in .df3 are read as df3, those ending in .npy as NumPy arrays, .vdb as "
-      "OpenVDB (its grids listed, unless --grid names one to inspect), any under --raw as raw "
-      "files, any other as voxel text; - reads voxel text from standard input, -- ends the "
+      "OpenVDB (its grids listed, unless --grid names one to inspect), a folder or a PNG or "
+      "TIFF image as an image stack, any under --raw as raw files, any other as voxel text; - "
+      "reads standard input from where it stands (voxel text, or raw under --raw), -- ends the "
       "options");
   command->get_option("--quiet")->description(
       "Print the report and the errors, nothing else: no progress line");

@@ -71,7 +71,8 @@ ExitStatus RunPreview(const CLI::App& command, const PreviewOptions& options) {
   std::string error;
   const DeepMapping mapping = MappingOfEach(options.mapping, {options.input}, "preview", error);
   if (!error.empty()) return ReportUsageError(command, error);
-  const std::optional<InputFormat> format = FormatOf(InputLayout(false), options.source, error);
+  const std::optional<InputFormat> format =
+      FormatOf(InputLayout(false), options.source, {options.input}, error);
   if (!format) return ReportUsageError(command, error);
   EndOnInterruptBetweenWrites();
   return ReportErrors(Preview(options, *format, mapping));
@@ -83,13 +84,15 @@ Subcommand AddPreviewCommand(CLI::App& program) {
   auto options = std::make_shared<PreviewOptions>();
   CLI::App* command = program.add_subcommand(
       "preview",
-      "Draw a PNG of a df3 or voxel text file: its maximum-intensity projections along z "
-      "(x right, y up, as POV-Ray's default camera sees it), y and x, or its z slices");
+      "Draw a PNG of a df3, voxel text, NumPy or raw file or an image stack: its "
+      "maximum-intensity projections along z (x right, y up, as POV-Ray's default camera sees "
+      "it), y and x, or its z slices");
   command
       ->add_option("INPUT", options->input,
                    "A file ending in .df3 is read as df3, one ending in .npy as a NumPy array, "
                    "a folder or a PNG or TIFF image as an image stack, any under --raw as a raw "
-                   "file, any other as voxel text; - reads voxel text from standard input")
+                   "file, any other as voxel text; - reads standard input from where it stands "
+                   "(voxel text, or raw under --raw)")
       ->type_name("")
       ->required();
   command->add_option("-o,--output", options->output, "The PNG to write, or - for standard output")

@@ -31,8 +31,9 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
   command.add_option("INPUT", options.inputs,
                      "Voxel text files, df3 files (.df3), NumPy arrays (.npy), raw files under "
                      "--raw, PNG and TIFF images (.png, .tif, .tiff), or folders, each of whose "
-                     "images make one stack in natural order of their names; - reads voxel text "
-                     "from standard input, -- ends the options")
+                     "images make one stack in natural order of their names; - reads standard "
+                     "input from where it stands (voxel text, or raw under --raw), -- ends the "
+                     "options")
       ->type_name("")
       ->required();
   command.add_option("-j,--jobs", options.jobs,

@@ -25,12 +25,12 @@ Subcommand AddConvertCommand(CLI::App& program);
 // standard output for a good input, the reader's error on standard error for a bad one.
 Subcommand AddCheckCommand(CLI::App& program);
 
-// "inspect FILE...": the figures of df3 and voxel text files, as text or one JSON object per
-// file; exit status 0 when every file is sound.
+// "inspect FILE...": the figures of each input convert reads (df3, voxel text, NumPy, raw,
+// image stacks), as text or one JSON object per file; exit status 0 when every file is sound.
 Subcommand AddInspectCommand(CLI::App& program);
 
-// "preview INPUT -o picture.png": a PNG of the three maximum-intensity projections of a df3 or
-// voxel text file, or with --slices a montage of its z slices.
+// "preview INPUT -o picture.png": a PNG of the three maximum-intensity projections of an input
+// of any kind convert reads, or with --slices a montage of its z slices.
 Subcommand AddPreviewCommand(CLI::App& program);
 
 // "scene DF3 -o cloud.pov": a POV-Ray scene that renders the df3 file as it is.

@@ -99,6 +99,34 @@ class RawSource final : public SampleSource {
   RawLayout layout_;
 };
 
+// A df3 file that cannot be read at offsets (a pipe, a FIFO), read whole once and handed out
+// by slices.
+class HeldDf3Source final : public SampleSource {
+ public:
+  explicit HeldDf3Source(Volume volume) noexcept : volume_(std::move(volume)) {}
+
+  std::array<std::int32_t, 3> Sizes() const noexcept override { return volume_.Sizes(); }
+  SampleType Type() const noexcept override {
+    switch (volume_.Depth()) {
+      case CellDepth::k16: return SampleType::kU16;
+      case CellDepth::k32: return SampleType::kU32;
+      case CellDepth::k8: break;
+    }
+    return SampleType::kU8;
+  }
+
+  bool ReadSlice(std::int32_t z, std::span<std::byte> slice, LoadResult&) override {
+    volume_.Visit([&](auto cells) {
+      const std::size_t layer = slice.size() / sizeof(cells[0]);
+      std::memcpy(slice.data(), cells.data() + static_cast<std::size_t>(z) * layer, slice.size());
+    });
+    return true;
+  }
+
+ private:
+  Volume volume_;
+};
+
 }  // namespace
 
 std::unique_ptr<SampleSource> MakeRawSource(SliceFile file, const RawLayout& layout) {
@@ -122,6 +150,10 @@ OpenedSource OpenedWith(std::unique_ptr<SampleSource> source) {
 }  // namespace detail
 
 using detail::RefusedSource;
+
+namespace {
+constexpr const char* kNoCellReason = "the df3 file holds no cell: a size is 0";
+}  // namespace
 
 OpenedSource OpenRaw(const std::filesystem::path& path, const RawLayout& layout) {
   return detail::GuardedOpen([&] {
@@ -158,6 +190,19 @@ OpenedSource OpenRaw(const std::filesystem::path& path, const RawLayout& layout)
 OpenedSource OpenDf3Source(const std::filesystem::path& path) {
   return detail::GuardedOpen([&] {
     detail::OpenedSliceFile opened = detail::OpenSliceFile(path);
+    if (!opened.file && opened.outcome.failure == LoadFailure::kCannotRead) {
+      // A pipe is read whole, once, as inspect reads it.
+      Df3ReadResult read = ReadDf3(path);
+      if (read.ok() && read.volume.CellCount() > 0) {
+        return detail::OpenedWith(std::make_unique<detail::HeldDf3Source>(std::move(read.volume)));
+      }
+      if (read.ok()) return RefusedSource(LoadFailure::kBadSize, kNoCellReason);
+      return RefusedSource(read.failure == Df3Failure::kNoMemory ? LoadFailure::kNoMemory
+                           : read.failure == Df3Failure::kCannotOpen ? LoadFailure::kCannotOpen
+                           : read.failure == Df3Failure::kCannotRead ? LoadFailure::kCannotRead
+                                                                     : LoadFailure::kBadFormat,
+                           std::move(read.reason));
+    }
     if (!opened.file) return RefusedSource(opened.outcome.failure, std::move(opened.outcome.reason));
     constexpr std::size_t kHeader = 6;
     std::uint8_t header[kHeader] = {};
@@ -175,7 +220,7 @@ OpenedSource OpenDf3Source(const std::filesystem::path& path) {
       return RefusedSource(LoadFailure::kBadFormat, std::move(problem));
     }
     if (sizes[0] == 0 || sizes[1] == 0 || sizes[2] == 0) {
-      return RefusedSource(LoadFailure::kBadSize, "the df3 file holds no cell: a size is 0");
+      return RefusedSource(LoadFailure::kBadSize, kNoCellReason);
     }
     const int bytes = *InferDf3BytesPerCell(sizes, opened.length - kHeader);
     RawLayout layout;

@@ -25,15 +25,17 @@ struct RawLayout {
 };
 
 // Opens the raw file at path as layout says. The file must be a regular file (its slices are
-// read at their offsets, never held whole) of exactly skip + cells x SampleBytes bytes; else
-// the reason gives the numbers, "256 x 256 x 113 cells of u16 need 14811136 bytes after 0
-// skipped; the file has 14811137" (kBadFormat). A size below 1 is kBadSize, more than
-// kMaxCells cells kNoMemory. No exception escapes.
+// read at their offsets, never held whole) of exactly skip + cells x SampleBytes bytes,
+// standard input counted from where it stands; else the reason gives the numbers, "256 x 256 x
+// 113 cells of u16 need 14811136 bytes after 0 skipped; the file has 14811137" (kBadFormat),
+// judged before the grid's memory. A size below 1 is kBadSize, more than kMaxCells cells
+// kNoMemory. No exception escapes.
 OpenedSource OpenRaw(const std::filesystem::path& path, const RawLayout& layout);
 
 // Opens a df3 file as a source of u8, u16 or u32 samples, by the depth its length gives as
 // POV-Ray judges it, refusing it for the reasons ReadDf3 gives; a header with a size of 0 is
-// kBadSize, since such a file holds no cell to read.
+// kBadSize, since such a file holds no cell to read. A file that is not a regular file (a pipe,
+// a FIFO) is read whole through ReadDf3 and its cells held.
 OpenedSource OpenDf3Source(const std::filesystem::path& path);
 
 }  // namespace voxloom

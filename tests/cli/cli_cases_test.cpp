@@ -224,6 +224,13 @@ std::vector<std::string> Usage(const std::string& message,
           "Try '" + command + " --help' for more information."};
 }
 
+// The lines of two runs, one after the other.
+std::vector<std::string> Then(std::vector<std::string> first,
+                              const std::vector<std::string>& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
+
 // The closing line of a convert run of several inputs.
 std::string Batch(int inputs, int converted, int failed, int skipped) {
   return "voxloom-cli: " + std::to_string(inputs) + " inputs: " + std::to_string(converted) +
@@ -1481,16 +1488,16 @@ const CliCase kCases[] = {
     {"SkipOutOfRange", {{"a.raw", kRawU8}},
      "$CLI convert --raw 3,2,1:u8 --skip=-1 a.raw; "
      "$CLI convert --raw 3,2,1:u8 --skip 18446744073709551616 a.raw", 2,
-     [] {
-       std::vector<std::string> lines =
-           Usage("--skip: Value -1 not in range 0 to 18446744073709551615");
-       for (const std::string& line :
-            Usage("--skip: Value 18446744073709551616 not in range 0 to 18446744073709551615")) {
-         lines.push_back(line);
-       }
-       return lines;
-     }(),
+     Then(Usage("--skip: Value -1 not in range 0 to 18446744073709551615"),
+          Usage("--skip: Value 18446744073709551616 not in range 0 to 18446744073709551615")),
      {{"a.raw", kRawU8}}},
+    // Standard input is read from where it stands, its length counted from there.
+    {"RawFromStandardInputWhereItStands", {{"pre.raw", "HEAD:" + kRawU8}},
+     "{ dd bs=1 count=5 of=/dev/null status=none; $CLI convert --raw 3,2,1:u8 - -o p.df3; } "
+     "< pre.raw; { dd bs=1 count=3 of=/dev/null status=none; "
+     "$CLI check --raw 3,2,1:u8 --skip 1 -; } < pre.raw", 1,
+     {"voxloom-cli: -: 3 x 2 x 1 cells of u8 need 6 bytes after 1 skipped; the file has 8"},
+     {{"pre.raw", "HEAD:" + kRawU8}, {"p.df3", kRawU8Df3}}},
     {"RawFromAPipeIsRefused", {{"a.raw", kRawU8}},
      "cat a.raw | $CLI convert --raw 3,2,1:u8 - -o out.df3", 1,
      {"voxloom-cli: -: the file is not a regular file, and its samples are read at their "
@@ -1507,6 +1514,26 @@ const CliCase kCases[] = {
      {{"a.raw", kRawU8}}},
     {"SkipWithoutRaw", {{"a.raw", kRawU8}}, "$CLI convert --skip 2 a.raw", 2,
      Usage("--skip passes over the header of a raw file: give --raw too"), {{"a.raw", kRawU8}}},
+    // Options that none of the inputs takes are refused, never passed over.
+    {"AxesWithoutAnArray", {{"a.raw", kRawU8}, {"c.txt", kSmall}},
+     "$CLI convert --axes xyz c.txt; $CLI inspect --raw 3,2,1:u8 --axes xyz a.raw", 2,
+     Then(Usage("--axes xyz names the indices of a .npy array: no input is one"),
+          Usage("--axes xyz names the indices of a .npy array: no input is one",
+                  "voxloom-cli inspect")),
+     {{"a.raw", kRawU8}, {"c.txt", kSmall}}},
+    {"ChannelWithoutAnImage", {{"a.raw", kRawU8}, {"c.txt", kSmall}},
+     "$CLI check --channel r c.txt; $CLI convert --raw 3,2,1:u8 --channel luma a.raw", 2,
+     Then(Usage("--channel r picks the channel of colour images: no input is a PNG or TIFF "
+                 "image or a folder of them",
+                 "voxloom-cli check"),
+          Usage("--channel luma picks the channel of colour images: no input is a PNG or TIFF "
+                  "image or a folder of them")),
+     {{"a.raw", kRawU8}, {"c.txt", kSmall}}},
+    {"StackOfRawFiles", {{"a.raw", kRawU8}, {"b.raw", kRawU8}},
+     "$CLI convert --stack --raw 3,2,1:u8 a.raw b.raw", 2,
+     Usage("--stack makes one stack of PNG and TIFF images, and --raw reads every input as raw: "
+           "give one of them"),
+     {{"a.raw", kRawU8}, {"b.raw", kRawU8}}},
     {"CheckAndInspectReadRaw", {{"a.raw", kRawU16}},
      "$CLI check --raw 3,2,1:u16 a.raw && $CLI inspect --raw 3,2,1:u16 --json a.raw | "
      "grep -o '\"bits\":16,\"cells\":6,\"file\":\"a.raw\",\"format\":\"raw\"'",
@@ -1539,8 +1566,18 @@ const CliCase kCases[] = {
      "$CLI inspect --depth 16 s.df3 | head -n 2", 0, {}, {{"s.df3", kSmallDf3}},
      "s.df3: df3, 2 x 1 x 1 cells of 16 bits\n  minimum 0, maximum 255, mean 127.50\n"},
     {"Df3WithNoCellsIsNoInputToConvert", {{"flat.df3", kNoCellsDf3}},
-     "$CLI convert flat.df3 -o out.df3", 1,
-     {"voxloom-cli: flat.df3: the df3 file holds no cell: a size is 0"}, {{"flat.df3", kNoCellsDf3}}},
+     "$CLI convert flat.df3 -o out.df3; $CLI check flat.df3", 1,
+     {"voxloom-cli: flat.df3: the df3 file holds no cell: a size is 0",
+      "voxloom-cli: flat.df3: the df3 file holds no cell: a size is 0"},
+     {{"flat.df3", kNoCellsDf3}}},
+    // A df3 on a FIFO is read whole, once, as inspect reads it.
+    {"Df3FromAFifo", {{"s.df3", kSmallDf3}, {"flat.df3", kNoCellsDf3}},
+     "mkfifo f.df3; cat s.df3 > f.df3 & $CLI convert --depth 16 f.df3 -o w.df3; "
+     "cat s.df3 > f.df3 & $CLI convert f.df3 -o e.df3; "
+     "cat flat.df3 > f.df3 & $CLI check f.df3; status=$?; rm f.df3; exit $status", 1,
+     {"voxloom-cli: f.df3: the df3 file holds no cell: a size is 0"},
+     {{"s.df3", kSmallDf3}, {"flat.df3", kNoCellsDf3}, {"e.df3", kSmallDf3},
+      {"w.df3", Bytes({0, 2, 0, 1, 0, 1, 0, 0, 0, 255})}}},
     // NumPy arrays: every dtype and byte order, their logical axes whatever the memory order.
     {"NpyOfEveryWholeDtype",
      {{"a.npy", Npy("|u1", false, {2, 3}, kRawU8)}, {"b.npy", Npy("<u2", false, {1, 2, 3}, kRawU16)},
