@@ -99,12 +99,23 @@ std::optional<ImageFailure> ChunkProblem(std::FILE* file) {
     }
     if (at + 12 + length > size) return kTruncated;
     if (at == 8) {
-      unsigned char sizes[8];
-      if (!readAt(at + 8, sizes, sizeof sizes)) return std::nullopt;
-      const std::uint32_t width = BigEndian32(sizes);
-      const std::uint32_t height = BigEndian32(sizes + 4);
+      // The width, height, bit depth and colour type.
+      unsigned char header[10];
+      if (!readAt(at + 8, header, sizeof header)) return std::nullopt;
+      const std::uint32_t width = BigEndian32(header);
+      const std::uint32_t height = BigEndian32(header + 4);
       if (width == 0 || height == 0) return Damaged("its width or height is 0");
       if (width > kLargest || height > kLargest) return Damaged("its width or height is too large");
+      // stb decodes at most 2^30 samples (a palette's pixel counting as four), as it checks.
+      const unsigned colour = header[9];
+      const std::uint32_t samples =
+          colour == 3 ? 4 : (colour & 2 ? 3 : 1) + (colour & 4 ? 1 : 0);
+      if (colour <= 6 && (1u << 30) / width / samples < height) {
+        return ImageFailure{LoadFailure::kNoMemory,
+                            "the PNG image is too large to decode: " + std::to_string(width) +
+                                " x " + std::to_string(height) + " pixels of " +
+                                std::to_string(samples) + " sample(s) each, more than 2^30"};
+      }
     }
     if (type == "IEND") return std::nullopt;
     // A chunk whose name begins with a capital letter must be understood to decode the image.

@@ -472,6 +472,16 @@ const std::string kSliceMark16Png = PngBytes(StackSlice({0, 0, 50, 0, 0, 0}, 100
 const std::string kNarrowSlicePng = PngBytes(TestPicture{2, 2, 1, {1, 2, 3, 4}}, 8);
 // The mark's image cut short: its header whole, the end of its image data and chunks gone.
 const std::string kTruncatedSlicePng = kSliceMarkPng.substr(0, kSliceMarkPng.size() - 20);
+// The 16-bit L's header claiming 60000 x 60000 pixels (its CRC as it was, which stb does not
+// check), with its short image data.
+std::string HugeDimensionsPng() {
+  std::string png = kSliceL16Png;
+  const std::string size = Bytes({0, 0, 0xea, 0x60});
+  png.replace(16, 4, size);
+  png.replace(20, 4, size);
+  return png;
+}
+const std::string kHugeDimensionsPng = HugeDimensionsPng();
 // The stack's df3: each slice's rows turned y up, the foot of the L first.
 const std::string kStackDf3 = Bytes({0, 3, 0, 2, 0, 2, 20, 30, 40, 10, 0, 0, 0, 0, 0, 0, 0, 50});
 const std::string kStackReversedDf3 =
@@ -1709,6 +1719,10 @@ const CliCase kCases[] = {
      "$CLI convert --stack a.png b.png", 1,
      {"voxloom-cli: a.png: slice 1 (b.png): 16-bit samples where slice 0 has 8-bit samples"},
      {{"a.png", kSliceLPng}, {"b.png", kSliceMark16Png}}},
+    {"SliceTooLargeToDecode", {{"huge.png", kHugeDimensionsPng}}, "$CLI convert huge.png", 1,
+     {"voxloom-cli: huge.png: slice 0: the PNG image is too large to decode: 60000 x 60000 "
+      "pixels of 1 sample(s) each, more than 2^30"},
+     {{"huge.png", kHugeDimensionsPng}}},
     {"TruncatedSlice", {{"scan/s1.png", kSliceLPng}, {"scan/s2.png", kTruncatedSlicePng}},
      "$CLI convert scan", 1,
      {"voxloom-cli: scan: slice 1 (scan/s2.png): the PNG image ends early: it is truncated"},
