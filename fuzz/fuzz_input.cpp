@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -65,6 +66,12 @@ bool WriteInput(const std::uint8_t* data, std::size_t size) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+void Check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "fuzz check failed: %s\n", what);
+  std::abort();
 }
 
 }  // namespace voxloom::fuzz

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace voxloom::fuzz {
 
@@ -23,5 +24,11 @@ void RestartInterruptedReads();
 // Writes the input to InputPath(), replacing what was there; false when it could not be written
 // whole.
 bool WriteInput(const std::uint8_t* data, std::size_t size);
+
+// Ends the process with "fuzz check failed: WHAT" unless condition holds: how a target tells
+// libFuzzer that it found an input the program mishandles. The plain string form builds
+// nothing, for checks made once a cell or a pixel.
+void Check(bool condition, const char* what);
+inline void Check(bool condition, const std::string& what) { Check(condition, what.c_str()); }
 
 }  // namespace voxloom::fuzz

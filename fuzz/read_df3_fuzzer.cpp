@@ -34,13 +34,7 @@
 
 namespace {
 
-// Takes the words as they stand, so that a check of every pixel builds no string.
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "fuzz check failed: %s\n", what);
-  std::abort();
-}
-void Check(bool condition, const std::string& what) { Check(condition, what.c_str()); }
+using voxloom::fuzz::Check;
 
 // Headers claiming more cells are judged by their length alone, so that walks stay cheap.
 constexpr std::uint64_t kWalkedCells = std::uint64_t{1} << 12;

@@ -23,11 +23,7 @@
 
 namespace {
 
-void Check(bool condition, const std::string& what) {
-  if (condition) return;
-  std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
-  std::abort();
-}
+using voxloom::fuzz::Check;
 
 // Images of more pixels are only opened, so that a header claiming a huge picture costs
 // nothing.

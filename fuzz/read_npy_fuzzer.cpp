@@ -21,11 +21,7 @@
 
 namespace {
 
-void Check(bool condition, const std::string& what) {
-  if (condition) return;
-  std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
-  std::abort();
-}
+using voxloom::fuzz::Check;
 
 // Arrays of more cells are only opened, so that the reads stay cheap.
 constexpr std::uint64_t kReadCells = std::uint64_t{1} << 14;

@@ -29,16 +29,12 @@
 
 namespace {
 
+using voxloom::fuzz::Check;
+
 using voxloom::Volume;
 using voxloom::CellDepth;
 using voxloom::ParallelReadSettings;
 using voxloom::fuzz::InputPath;
-
-void Check(bool condition, const std::string& what) {
-  if (condition) return;
-  std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
-  std::abort();
-}
 
 // Small grids keep the zero fill and the comparisons of every cell of some 25 reads cheap.
 constexpr std::size_t kFuzzCellLimit = std::size_t{1} << 12;
