@@ -250,26 +250,21 @@ class LoadWatch {
   State state_;
 };
 
-// A thread that runs the loads behind the saves of the thread that owns it, one at a time,
-// kept for its next one: a batch converts many files on each of its threads, and a thread
-// made anew for each would make the allocator set up its memory anew too, in page faults.
+// A thread that runs the loads behind saves, one at a time, kept for the next one: a batch
+// converts many files, and a thread made anew for each would make the allocator set up its
+// memory anew too, in page faults. It belongs to the process, never to the saving thread: the
+// objects of a thread are destroyed as it ends, where Windows holds its loader lock (waiting
+// there for another thread to end never returns) and may have freed them already.
 class LoadThread {
  public:
   LoadThread() = default;
   LoadThread(const LoadThread&) = delete;
   LoadThread& operator=(const LoadThread&) = delete;
-  ~LoadThread() {
-    {
-      const std::lock_guard lock(mutex_);
-      ending_ = true;
-    }
-    changed_.notify_all();
-  }
 
   // Runs task on the thread, started on first use; throws system_error when it cannot be.
   void Start(std::function<void()> task) {
-    // The thread leaves termination signals to its owner, whose save holds them back where
-    // it must not be cut short.
+    // The thread leaves termination signals to the threads that save, whose saves hold them
+    // back where they must not be cut short.
     if (!thread_) StartWithTerminationHeld([this] { thread_.emplace([this] { Serve(); }); });
     {
       const std::lock_guard lock(mutex_);
@@ -284,11 +279,10 @@ class LoadThread {
   }
 
  private:
-  void Serve() {
+  [[noreturn]] void Serve() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] { return task_ || ending_; });
-      if (!task_) return;
+      changed_.wait(lock, [this] { return static_cast<bool>(task_); });
       lock.unlock();
       task_();
       lock.lock();
@@ -300,24 +294,43 @@ class LoadThread {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::function<void()> task_;
-  bool ending_ = false;
-  // Last, so that it is joined before the rest goes.
-  std::optional<std::jthread> thread_;
+  std::optional<std::thread> thread_;
+
+ public:
+  LoadThread* nextIdle = nullptr;  // the idle thread after this one, kept by LoadLease
 };
 
-// Waits for the load started on a LoadThread when it goes.
-class LoadDone {
+// The load thread of one save, taken from those the process keeps idle (or made) and given back
+// once its load is done. The idle threads are never ended: the program ends with them waiting,
+// as no save needs them then.
+class LoadLease {
  public:
-  explicit LoadDone(LoadThread& thread) noexcept : thread_(&thread) {}
-  LoadDone(const LoadDone&) = delete;
-  LoadDone& operator=(const LoadDone&) = delete;
-  ~LoadDone() { Wait(); }
+  LoadLease() : thread_(Take()) {}
+  LoadLease(const LoadLease&) = delete;
+  LoadLease& operator=(const LoadLease&) = delete;
+  ~LoadLease() { Wait(); }
+
+  LoadThread& Thread() noexcept { return *thread_; }
+  // Waits for the load started on the thread, then gives the thread back.
   void Wait() {
-    if (thread_ != nullptr) thread_->Wait();
-    thread_ = nullptr;
+    if (thread_ == nullptr) return;
+    thread_->Wait();
+    const std::lock_guard lock(idleMutex_);
+    thread_->nextIdle = idle_;
+    idle_ = std::exchange(thread_, nullptr);
   }
 
  private:
+  static LoadThread* Take() {
+    {
+      const std::lock_guard lock(idleMutex_);
+      if (idle_ != nullptr) return std::exchange(idle_, idle_->nextIdle);
+    }
+    return new LoadThread;
+  }
+
+  static inline std::mutex idleMutex_;
+  static inline LoadThread* idle_ = nullptr;
   LoadThread* thread_;
 };
 
@@ -379,10 +392,9 @@ std::optional<SaveResult> WriteDf3BehindLoad(const std::filesystem::path& path, 
   try {
     LoadWatch watch;
     const FinalCells cellsFinal = [&watch](std::size_t cells) { watch.Final(cells); };
-    static thread_local LoadThread thread;
-    std::optional<LoadDone> loader;
+    LoadLease loader;
     try {
-      thread.Start([&] {
+      loader.Thread().Start([&] {
         bool ok = false;
         try {
           ok = load(cellsFinal);
@@ -391,7 +403,6 @@ std::optional<SaveResult> WriteDf3BehindLoad(const std::filesystem::path& path, 
         }
         watch.End(ok);
       });
-      loader.emplace(thread);
     } catch (const std::system_error&) {
       // No thread to be had: the load comes first, and the caller saves what it left.
       load({});
@@ -400,7 +411,7 @@ std::optional<SaveResult> WriteDf3BehindLoad(const std::filesystem::path& path, 
     if (!watch.WaitForSizes().sized) return std::nullopt;
     const std::optional<std::array<std::int32_t, 3>> sizes = ShapedSizes(volume, shape);
     if (!sizes) {
-      loader->Wait();
+      loader.Wait();
       return std::nullopt;
     }
     const Df3Header header = *MakeDf3Header((*sizes)[0], (*sizes)[1], (*sizes)[2]);
@@ -418,7 +429,7 @@ std::optional<SaveResult> WriteDf3BehindLoad(const std::filesystem::path& path, 
     };
     if (saving) saving();
     SaveResult saved = SaveFile(path, contents, existing);
-    loader->Wait();
+    loader.Wait();
     if (!watch.WaitFor(SIZE_MAX).ok) return std::nullopt;
     // Given up on, not failed: the caller ends as its keepGoing said.
     if (!saved.ok() && keepGoing && !keepGoing()) return std::nullopt;

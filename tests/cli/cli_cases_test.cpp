@@ -673,6 +673,17 @@ const CliCase kCases[] = {
      {"voxloom-cli: b.txt:2:7: \"x\" is not a whole number", Batch(3, 2, 1, 0)},
      {{"a.txt", kCloud}, {"b.txt", kBroken}, {"b.df3", kOld}, {"c.txt", kSmall},
       {"a.df3", kCloudDf3}, {"c.df3", kSmallDf3}}},
+    // Every input of a batch on two threads broken: each converting thread ends after its
+    // failed reads, and the batch with them (each thread's streamed saves once kept their load
+    // thread until it ended, which never finished on Windows).
+    {"EveryInputOfATwoThreadBatchBroken",
+     {{"a.txt", kBroken}, {"b.txt", kBroken}, {"c.txt", "2,1,1\n7"}, {"d.txt", kBroken}},
+     "$CLI convert -j 2 a.txt b.txt c.txt d.txt", 1,
+     {"voxloom-cli: a.txt:2:7: \"x\" is not a whole number",
+      "voxloom-cli: b.txt:2:7: \"x\" is not a whole number",
+      "voxloom-cli: c.txt:2:2: the file ends after 1 of 2 values",
+      "voxloom-cli: d.txt:2:7: \"x\" is not a whole number", Batch(4, 0, 4, 0)},
+     {{"a.txt", kBroken}, {"b.txt", kBroken}, {"c.txt", "2,1,1\n7"}, {"d.txt", kBroken}}},
     {"TruncatedAndMissingInputsOfASequence", {{"a.txt", kSmall}, {"c.txt", "2,1,1\n7"}},
      "$CLI convert -j 1 a.txt b.txt c.txt -o 'f%d.df3'", 1,
      {"voxloom-cli: b.txt: the file could not be opened: No such file or directory",
