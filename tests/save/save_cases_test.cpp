@@ -4,6 +4,7 @@
 // may leave a temporary behind, which the exact listing shows.
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/save/save.h"
 #include "tests/support/child_process.h"
 #include "tests/support/memory_use.h"
 #include "tests/support/test_files.h"
@@ -628,6 +630,30 @@ TEST(SaveDurability, DataIsSyncedBeforeTheNameAndTheFolderAfter) {
   EXPECT_EQ(calls("new.df3"), (std::vector<std::string>{"fdatasync", "linkat", "fsync folder"}));
   EXPECT_EQ(calls("old.df3"),
             (std::vector<std::string>{"fdatasync", "linkat", "renameat", "fsync folder"}));
+}
+
+// One write far larger than stdio's buffer, into a disk that fills part-way: the save fails
+// as a full disk and reads not a byte past the writer's own. Its bytes end where an unmapped
+// page begins, so that a read beyond them ends the test at once.
+TEST(SaveFull, ALargeWriteOntoAFullDiskReadsNoFurtherThanItsBytes) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root, for a tmpfs";
+  constexpr std::size_t kBytes = std::size_t{256} << 10;
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* const pages = mmap(nullptr, kBytes + page, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  auto* const bytes = static_cast<char*>(pages);
+  ASSERT_EQ(mprotect(bytes + kBytes, page, PROT_NONE), 0);
+  std::fill_n(bytes, kBytes, 'v');
+  Scene scene;
+  const fs::path small = scene.Mount("small", 64 << 10);
+  const SaveResult saved =
+      SaveFile(small / "big.raw", FileContents(kBytes, [bytes](std::FILE* file) {
+                 return std::fwrite(bytes, 1, kBytes, file) == kBytes;
+               }));
+  EXPECT_EQ(saved.failure, SaveFailure::kDiskFull) << saved.reason;
+  EXPECT_TRUE(Listing(small).empty());
+  munmap(pages, kBytes + page);
 }
 
 // Two saves of one new file at once: the second to finish replaces the first, as a second >

@@ -28,13 +28,15 @@ struct WritebackCookie {
   std::uint64_t writebackFrom = 0;  // the first byte whose writeback has not been started
   int failed = 0;                   // the error of a failed write, after which none is tried
 
-  // Writes every byte or fails: stdio takes a short write from a cookie for an error.
+  // Writes every byte or fails with 0 and errno set: stdio takes a short write from a cookie
+  // for an error, and a negative count, which it reads as unsigned, would have it copy far
+  // past the end of the caller's bytes.
   static ssize_t Write(void* self, const char* data, std::size_t size) {
     auto& cookie = *static_cast<WritebackCookie*>(self);
     // A full disk may take a few more bytes later, which its own removal of the file needs.
     if (cookie.failed != 0) {
       errno = cookie.failed;
-      return -1;
+      return 0;
     }
     for (std::size_t done = 0; done < size;) {
       // In pieces, so that a large write starts its writeback while it goes on.
@@ -44,7 +46,7 @@ struct WritebackCookie {
       if (written <= 0) {
         if (written == 0) errno = EIO;
         cookie.failed = errno;
-        return -1;
+        return 0;
       }
       done += static_cast<std::size_t>(written);
       cookie.offset += static_cast<std::uint64_t>(written);
