@@ -52,10 +52,9 @@ inline constexpr CellDepth kDepthOf = sizeof(DeepCell) == 1   ? CellDepth::k8
 // A whole number read from a text as a cell of the type holds it: below 0 becomes 0, above
 // the largest cell value becomes that value.
 template <DepthCell DeepCell = Cell>
-constexpr DeepCell ClampToCell(std::int32_t value) noexcept {
+constexpr DeepCell ClampToCell(std::int64_t value) noexcept {
   constexpr std::int64_t kLargest = std::numeric_limits<DeepCell>::max();
-  const std::int64_t wide = value;
-  return static_cast<DeepCell>(wide < 0 ? 0 : wide > kLargest ? kLargest : wide);
+  return static_cast<DeepCell>(value < 0 ? 0 : value > kLargest ? kLargest : value);
 }
 
 }  // namespace voxloom

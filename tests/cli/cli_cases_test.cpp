@@ -565,8 +565,7 @@ const CliCase kCases[] = {
      "$CLI convert --depth 16 --range auto sim.txt -o sim16.txt", 0,
      {"voxloom-cli: sim.txt: range -1.5:3"},
      {{"sim.txt", kSim}, {"sim16.txt", "3,2,1\n0,21845,25486\n43690,29127,65535\n"}}},
-    // Text written from cells of any depth reads back as those cells: the same df3. (Whole
-    // numbers are read as signed 32-bit numbers, so 32-bit cells go up to 2147483647 here.)
+    // Text written from cells of any depth reads back as those cells: the same df3.
     {"TextOutputReadsBackAtEveryDepth", {{"sim.txt", kSim}, {"w.txt", "3,1,1\n0,70000,2147483647\n"}},
      "for d in 8 16; do $CLI convert -q --depth $d --range auto sim.txt -o a.txt && "
      "$CLI convert --depth $d a.txt -o a.df3 && "
@@ -586,6 +585,14 @@ const CliCase kCases[] = {
       {"d32.df3", Bytes({0, 2, 0, 1, 0, 1, 0, 0, 0, 7, 0x7f, 0xff, 0xff, 0xff})},
       {"t8.txt", kCloud}, {"t16.txt", "4,3,2\n65535,1,0,0\n" + Repeated("0,0,0,0\n", 5)},
       {"t32.txt", "2,1,1\n7,2147483647\n"}}},
+    // 32-bit cells above the signed 32-bit range, up to the top, go to text and back.
+    {"Df3OfThirtyTwoBitTopToTextAndBackByteForByte",
+     {{"d.df3", Df3At32({0, 2147483648u, 4294967295u, 2147483647, 1, 65536})}},
+     "$CLI convert d.df3 -o t.txt && $CLI convert --depth 32 t.txt -o b.df3 && cmp d.df3 b.df3 "
+     "&& rm b.df3",
+     0, {},
+     {{"d.df3", Df3At32({0, 2147483648u, 4294967295u, 2147483647, 1, 65536})},
+      {"t.txt", "3,2,1\n0,2147483648,4294967295\n2147483647,1,65536\n"}}},
     {"RawOutputLittleEndianAtEveryDepth", {{"v.txt", "2,1,1\n258,65535\n"}},
      "$CLI convert -q --to raw v.txt && $CLI convert --depth 16 --to raw v.txt -o v16.raw && "
      "$CLI convert --depth 32 v.txt -o v32.raw",

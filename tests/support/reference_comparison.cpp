@@ -142,9 +142,14 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
       {{"one thread", &one}, {"split", &split}}};
 
   const ReferenceRead whole = ReadReference(text, ReferenceValues::kWhole, trial.cellLimit, trial.layout);
+  // 32-bit cells take whole numbers up to 4294967295.
+  const ReferenceRead wide =
+      ReadReference(text, ReferenceValues::kWideWhole, trial.cellLimit, trial.layout);
+  const std::array<const ReferenceRead*, kDepths.size()> wholeOf = {&whole, &whole, &wide};
   std::array<std::vector<std::uint32_t>, kDepths.size()> wholeCells;
   for (std::size_t d = 0; d < kDepths.size(); ++d) {
-    wholeCells[d] = ExpectedCells(whole, [&](std::size_t i) { return whole.WholeCell(i, kDepths[d]); });
+    const ReferenceRead& read = *wholeOf[d];
+    wholeCells[d] = ExpectedCells(read, [&](std::size_t i) { return read.WholeCell(i, kDepths[d]); });
   }
   for (const auto& [name, setting] : settings) {
     VoxelVolume volume(trial.cellLimit);
@@ -175,9 +180,10 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
     for (const auto& [name, setting] : settings) {
       Volume volume(depth, trial.cellLimit);
       const LoadResult result = ReadVoxelText(path, volume, *setting);
-      const std::string d = DeepDifference(result, volume, whole, wholeCells[depthIndex]);
+      const ReferenceRead& read = *wholeOf[depthIndex];
+      const std::string d = DeepDifference(result, volume, read, wholeCells[depthIndex]);
       if (!d.empty()) return Named("depth " + DepthName(depth) + ", " + name, d);
-      if (result.clampedCells != whole.WholeClamped(depth)) {
+      if (result.clampedCells != read.WholeClamped(depth)) {
         return Named("depth " + DepthName(depth) + ", " + name, "cells clamped");
       }
       if (setting == &one) depths.push_back(std::move(volume));
@@ -186,9 +192,11 @@ std::string ReadersDifference(const std::filesystem::path& path, std::string_vie
   const auto v8 = depths[0].Cells<std::uint8_t>();
   const auto v16 = depths[1].Cells<std::uint16_t>();
   const auto v32 = depths[2].Cells<std::uint32_t>();
+  // Where depth 32 took a field that the others refuse, its cells from there on differ.
+  const bool sameFields = whole.values == wide.values;
   for (std::size_t i = 0; i < v8.size(); ++i) {
     if (v8[i] != std::min<std::uint32_t>(v16[i], 0xFF) ||
-        v16[i] != std::min<std::uint32_t>(v32[i], 0xFFFF)) {
+        (sameFields && v16[i] != std::min<std::uint32_t>(v32[i], 0xFFFF))) {
       return "depths disagree at cell " + std::to_string(i);
     }
   }
@@ -252,7 +260,10 @@ std::string BlockParserDifference(std::string_view source, const TextLayout& lay
                                   const char* kind) {
   const std::string text(source);
   const ReferenceFields expected = ReadReferenceFields(
-      text, std::is_same_v<Codec, RealValues> ? ReferenceValues::kReal : ReferenceValues::kWhole,
+      text,
+      std::is_same_v<Codec, RealValues>                    ? ReferenceValues::kReal
+      : std::is_same_v<Codec, WholeCells<std::uint32_t>> ? ReferenceValues::kWideWhole
+                                                           : ReferenceValues::kWhole,
       layout);
   const bool endsAfterSeparator =
       !text.empty() && FieldScanner::IsSeparator(text.back(), layout);

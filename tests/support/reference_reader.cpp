@@ -135,7 +135,7 @@ struct Judged {
   double value = 0;
 };
 
-Judged JudgeWhole(std::string_view field) {
+Judged JudgeWhole(std::string_view field, double largest = 2147483647.0) {
   static const std::regex kWhole("[+-]?[0-9]+");
   const std::string text(WithoutTrailingBlanks(field));
   if (!std::regex_match(text, kWhole)) return {"is not a whole number"};
@@ -145,7 +145,7 @@ Judged JudgeWhole(std::string_view field) {
     if (c >= '0' && c <= '9') magnitude = std::min(magnitude * 10 + (c - '0'), 1e12);
   }
   const double value = negative ? -magnitude : magnitude;
-  if (value < -2147483648.0 || value > 2147483647.0) return {"is outside the 32-bit integer range"};
+  if (value < -2147483648.0 || value > largest) return {"is outside the 32-bit integer range"};
   return {"", value};
 }
 
@@ -247,7 +247,10 @@ ReferenceRead ReadReference(std::string_view source, ReferenceValues kind, std::
       fail(LoadFailure::kBadField, "an empty field before this comma", token.begin);
       return std::nullopt;
     }
-    const Judged judged = whole ? JudgeWhole(token.field) : JudgeReal(token.field);
+    const Judged judged = !whole ? JudgeReal(token.field)
+                          : sizesBeingRead || kind != ReferenceValues::kWideWhole
+                              ? JudgeWhole(token.field)
+                              : JudgeWhole(token.field, 4294967295.0);
     if (!judged.problem.empty()) {
       read.failedFieldOffset = token.begin;
       if (judged.problem == "is not a whole number" || judged.problem == "is not a real number") {
@@ -293,7 +296,7 @@ ReferenceRead ReadReference(std::string_view source, ReferenceValues kind, std::
   read.cells = static_cast<std::size_t>(cells);
   while (read.values.size() < read.cells) {
     const std::optional<Taken> value =
-        take(kind == ReferenceValues::kWhole, "the file ends after " +
+        take(kind != ReferenceValues::kReal, "the file ends after " +
                                                   std::to_string(read.values.size()) + " of " +
                                                   std::to_string(read.cells) + " values");
     if (!value) return read;
@@ -315,8 +318,9 @@ ReferenceFields ReadReferenceFields(std::string_view source, ReferenceValues kin
       return fields;
     }
     if (token.kind == Token::kEmptyField) return fields;
-    const Judged judged =
-        kind == ReferenceValues::kWhole ? JudgeWhole(token.field) : JudgeReal(token.field);
+    const Judged judged = kind == ReferenceValues::kReal       ? JudgeReal(token.field)
+                          : kind == ReferenceValues::kWideWhole ? JudgeWhole(token.field, 4294967295.0)
+                                                                : JudgeWhole(token.field);
     if (!judged.problem.empty()) return fields;
     fields.values.push_back(judged.value);
   }

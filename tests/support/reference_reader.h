@@ -14,8 +14,9 @@
 
 namespace voxloom::test {
 
-// What the value fields of a text are read as: whole numbers, or real numbers.
-enum class ReferenceValues : std::uint8_t { kWhole, kReal };
+// What the value fields of a text are read as: whole numbers, whole numbers into 32-bit cells
+// (up to 4294967295), or real numbers.
+enum class ReferenceValues : std::uint8_t { kWhole, kWideWhole, kReal };
 
 // What a read of a text must give, worked out by the reference reader.
 struct ReferenceRead {

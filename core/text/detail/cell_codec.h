@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "core/volume/cell.h"
 #include "core/text/detail/field_scanner.h"
@@ -13,20 +14,21 @@ namespace voxloom::detail {
 // yields (Value), converts both a field and a run of bare digits (always below 10000), and
 // tells which of them it clamps, so that the readers can count the cells clamped.
 
-// Whole-number fields clamped into a cell of the given depth.
+// Whole-number fields clamped into a cell of the given depth; 32-bit cells read wide fields,
+// so that every value they hold reads back.
 template <DepthCell Cell>
 struct WholeCells {
-  using Field = std::int32_t;
+  using Field = std::conditional_t<sizeof(Cell) == 4, std::int64_t, std::int32_t>;
   using Value = Cell;
   static constexpr Value FromDigits(std::uint32_t digits) noexcept {
-    return ClampToCell<Cell>(static_cast<std::int32_t>(digits));
+    return ClampToCell<Cell>(digits);
   }
   static constexpr Value FromField(Field field) noexcept { return ClampToCell<Cell>(field); }
   static constexpr bool ClampsDigits(std::uint32_t digits) noexcept {
     return digits > std::numeric_limits<Cell>::max();
   }
   static constexpr bool ClampsField(Field field) noexcept {
-    return field < 0 || static_cast<std::int64_t>(field) > std::numeric_limits<Cell>::max();
+    return field < 0 || static_cast<std::int64_t>(field) > std::int64_t{std::numeric_limits<Cell>::max()};
   }
 };
 

@@ -20,7 +20,7 @@ enum class FieldError : std::uint8_t {
   kNone,
   kEmptyField,      // a comma with no field before it
   kNotWholeNumber,  // a fraction, an exponent, a lone sign or any other text
-  kOutOfRange,      // a whole number outside the signed 32-bit range
+  kOutOfRange,      // a whole number outside the signed 32-bit range (wide: above 4294967295)
   kNotRealNumber,   // neither sign, digits, fraction nor exponent (NaN, infinities, hex, text)
   kRealOutOfRange,  // a real number too large for a double
   kRealTooLong,     // a real field longer than any number needs (kMaxRealFieldLength)
@@ -31,9 +31,12 @@ enum class FieldError : std::uint8_t {
 // more memory than this.
 inline constexpr std::size_t kMaxRealFieldLength = 1000;
 
-// What a field is read as: a signed 32-bit whole number, or a real number.
+// What a field is read as: a signed 32-bit whole number; a wide whole number (std::int64_t),
+// which 32-bit cells read so that every value they hold reads back, from -2147483648 up to
+// 4294967295; or a real number.
 template <class Field>
-concept ScannedField = std::same_as<Field, std::int32_t> || std::same_as<Field, double>;
+concept ScannedField = std::same_as<Field, std::int32_t> || std::same_as<Field, std::int64_t> ||
+                       std::same_as<Field, double>;
 
 // Splits voxel text into fields, fed one buffer at a time so that a field may straddle two
 // buffers.
@@ -96,10 +99,15 @@ class BasicFieldScanner {
 
  private:
   static constexpr bool kReal = std::is_same_v<Field, double>;
+  // What a whole-number field is completed into.
+  using Whole = std::conditional_t<std::is_same_v<Field, std::int64_t>, std::int64_t, std::int32_t>;
+  // The largest whole number taken; the smallest is -2^31 for both.
+  static constexpr std::uint64_t kLargestWhole =
+      std::is_same_v<Field, std::int64_t> ? 0xFFFFFFFFu : 0x7FFFFFFFu;
   // kComment lies between fields, kFieldComment after a field that its line end completes.
   enum class Phase : std::uint8_t { kBetween, kSign, kDigits, kTrailing, kComment, kFieldComment };
 
-  // Magnitudes are saturated here, far enough above 2^31 to tell overflow apart.
+  // Magnitudes are saturated here, far enough above 2^32 to tell overflow apart.
   static constexpr std::uint64_t kSaturated = std::uint64_t{1} << 33;
 
   static bool IsDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
@@ -140,7 +148,7 @@ class BasicFieldScanner {
     return Gap::kFieldStart;
   }
   // Ends the pending whole number: false when it is out of range, else value holds it.
-  bool Complete(std::int32_t& value) noexcept;
+  bool Complete(Whole& value) noexcept;
   // Ends the pending real field, whose text in the current buffer ends at fieldEnd: false
   // when it is refused, else value_ holds it.
   bool CompleteReal(const char* fieldEnd);
@@ -167,14 +175,15 @@ class BasicFieldScanner {
 };
 
 using FieldScanner = BasicFieldScanner<std::int32_t>;
+using WideFieldScanner = BasicFieldScanner<std::int64_t>;
 using RealFieldScanner = BasicFieldScanner<double>;
 
 template <ScannedField Field>
-inline bool BasicFieldScanner<Field>::Complete(std::int32_t& value) noexcept {
+inline bool BasicFieldScanner<Field>::Complete(Whole& value) noexcept {
   phase_ = Phase::kBetween;
-  const std::uint64_t limit = negative_ ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
+  const std::uint64_t limit = negative_ ? std::uint64_t{1} << 31 : kLargestWhole;
   if (magnitude_ > limit) return Refuse(FieldError::kOutOfRange, fieldOffset_);
-  value = static_cast<std::int32_t>(negative_ ? -static_cast<std::int64_t>(magnitude_)
+  value = static_cast<Whole>(negative_ ? -static_cast<std::int64_t>(magnitude_)
                                               : static_cast<std::int64_t>(magnitude_));
   return true;
 }
@@ -260,7 +269,7 @@ typename BasicFieldScanner<Field>::Outcome BasicFieldScanner<Field>::Scan(
           phase_ = Phase::kBetween;
           if (!sink(real_.value, fieldOffset_)) return {Stop::kSinkFull, p + 1};
         } else {
-          std::int32_t value = 0;
+          Whole value = 0;
           if (!Complete(value)) return {Stop::kBadField, p};
           if (!sink(value, fieldOffset_)) return {Stop::kSinkFull, p + 1};
         }
@@ -357,7 +366,7 @@ typename BasicFieldScanner<Field>::Outcome BasicFieldScanner<Field>::Scan(
           magnitude_ = magnitude_ * 10 + static_cast<std::uint64_t>(c - '0');
           if (magnitude_ > kSaturated) magnitude_ = kSaturated;
         } else if (Separates(c)) {
-          std::int32_t value = 0;
+          Whole value = 0;
           if (!Complete(value)) return {Stop::kBadField, p};
           if (!sink(value, fieldOffset_)) return {Stop::kSinkFull, p + 1};
         } else if (IsBlank(c)) {
@@ -419,7 +428,7 @@ typename BasicFieldScanner<Field>::Stop BasicFieldScanner<Field>::Finish(Sink&& 
       case Phase::kFieldComment:
         break;
     }
-    std::int32_t value = 0;
+    Whole value = 0;
     if (!Complete(value)) return Stop::kBadField;
     return sink(value, fieldOffset_) ? Stop::kNeedInput : Stop::kSinkFull;
   }
