@@ -483,7 +483,9 @@ std::vector<SaveCase> Cases() {
          s.Write("team/scene.df3", kOld, 0660, {kOtherUser, kTeam});
        },
        "team/scene.df3", {512, 512, 1},
-       Joined(Traced("write:delay_exit=1000000:when=1"),
+       // Every write from the thread's second on is slow: a build may make one write of its
+       // own before the file's (the sanitizer's), and the signal must come during the file's.
+       Joined(Traced("write:delay_exit=1000000:when=2+"),
               AsUser(kUser, kUser, std::to_string(kTeam))),
        "ended",
        std::vector{Folder("team", 0770, {0, kTeam}),
